@@ -1,0 +1,7 @@
+#include "UpdateAddress.h"
+
+QString BuildUpdateAddress(const QString &code, const QString &version,
+                           const QString &updatePageAddress)
+{
+    return updatePageAddress + code + version;
+}

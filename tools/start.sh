@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/build.sh
+exec build/app/brisvane
