@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Limits that keep a hostile or broken server from hurting the user. Tests shrink them.
+struct BrowserSettings
+{
+    qint64 maxBodyBytes = 32 * 1024 * 1024; // after decompression; more is a failed load
+    int stallTimeoutMs = 30000;             // no progress for this long is a failed load
+    int maxRedirects = 20;
+    int maxRefreshDelaySeconds = 10; // a longer <meta refresh> is not followed
+    int maxRefreshes = 5;            // refreshes followed in a row
+};
