@@ -5,7 +5,7 @@
 namespace {
 
 // Only control characters and the plain space count; U+3000 and U+00A0 stay.
-QString trimControl(const QString &text)
+QStringView trimControl(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -20,20 +20,21 @@ QString trimControl(const QString &text)
 
 QString ExtractResult(const QString &pageText)
 {
-    QString text = pageText;
-    text.remove(QStringLiteral("_PM2.5监测网"), Qt::CaseSensitive);
+    QString withoutSuffix = pageText; // shares the data unless the suffix is found
+    withoutSuffix.remove(QStringLiteral("_PM2.5监测网"), Qt::CaseSensitive);
 
+    QStringView text = withoutSuffix;
     const qsizetype start = text.indexOf(QStringLiteral("空气质量指数："));
-    if (start > 0)
-        text.remove(0, start);
+    if (start >= 0)
+        text = text.mid(start);
     text = trimControl(text);
 
     const qsizetype end = text.indexOf(QStringLiteral("数据来源："));
     if (end < 0)
         return {};
-    text = trimControl(text.left(end));
+    const QString result = trimControl(text.left(end)).toString();
 
-    if (text.isEmpty() || !MatchWildcard(text, QStringLiteral("*空气质量指数*")))
+    if (result.isEmpty() || !MatchWildcard(result, QStringLiteral("*空气质量指数*")))
         return {};
-    return text;
+    return result;
 }
