@@ -16,12 +16,30 @@ QStringView trimControl(QStringView text)
     return text.mid(begin, end - begin);
 }
 
+// Removes the site-name suffix so that none is left, also where removing one joins the text
+// around it into another: each unit is appended and a suffix that forms at the end is dropped.
+QString removeSiteSuffix(const QString &text)
+{
+    static const QString suffix = QStringLiteral("_PM2.5监测网");
+    if (!text.contains(suffix))
+        return text;
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *const begin = out.data();
+    QChar *end = begin;
+    for (const QChar c : text) {
+        *end++ = c;
+        if (c == suffix.back() && QStringView(begin, end).endsWith(suffix))
+            end -= suffix.size();
+    }
+    out.truncate(end - begin);
+    return out;
+}
+
 } // namespace
 
 QString ExtractResult(const QString &pageText)
 {
-    QString withoutSuffix = pageText; // shares the data unless the suffix is found
-    withoutSuffix.remove(QStringLiteral("_PM2.5监测网"), Qt::CaseSensitive);
+    const QString withoutSuffix = removeSiteSuffix(pageText);
 
     QStringView text = withoutSuffix;
     const qsizetype start = text.indexOf(QStringLiteral("空气质量指数："));

@@ -30,6 +30,8 @@ void TestExtractResult::extracts_data()
         << "空气质量指数：62_pm2.5监测网 数据来源：" << "空气质量指数：62_pm2.5监测网";
     QTest::newRow("removing the suffix joins a marker")
         << "空气质量_PM2.5监测网指数：70 数据来源：" << "空气质量指数：70";
+    QTest::newRow("suffix left by removing a suffix is removed too")
+        << "空气质量指数：_PM2._PM2.5监测网5监测网70 数据来源：" << "空气质量指数：70";
     QTest::newRow("ideographic space survives trimming")
         << "空气质量指数：70\u3000数据来源：" << "空气质量指数：70\u3000";
     QTest::newRow("no-break space survives trimming")

@@ -1,39 +1,12 @@
 #include "Unit_Kovrel_StringSearch.h"
+#include "WildcardReference.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <functional>
 #include <vector>
 
 namespace {
-
-// The matching rules written out recursively, one branch per rule, over zero-terminated
-// copies: the reference that MatchWildcard must agree with.
-bool referenceMatch(const QString &text, const QString &pattern)
-{
-    std::u16string t(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
-    std::u16string p(reinterpret_cast<const char16_t *>(pattern.utf16()), pattern.size());
-    t.push_back(0);
-    p.push_back(0);
-    std::function<bool(const char16_t *, const char16_t *)> from = [&](const char16_t *ti,
-                                                                       const char16_t *pi) {
-        if (pi[0] == u'*' && pi[1] == 0)
-            return true;
-        if (*ti == 0 && *pi != 0)
-            return false;
-        if (*ti == 0)
-            return true;
-        if (*pi == u'*')
-            return from(ti, pi + 1) || from(ti + 1, pi);
-        if (*pi == u'?')
-            return from(ti + 1, pi + 1);
-        if (*ti == *pi)
-            return from(ti + 1, pi + 1);
-        return false;
-    };
-    return from(t.data(), p.data());
-}
 
 std::vector<QString> allStrings(const QString &alphabet, int maxLength)
 {
@@ -107,7 +80,7 @@ void TestWildcard::matches()
     QFETCH(QString, pattern);
     QFETCH(bool, expected);
     QCOMPARE(MatchWildcard(text, pattern), expected);
-    QCOMPARE(referenceMatch(text, pattern), expected);
+    QCOMPARE(referenceWildcardMatch(text, pattern), expected);
 }
 
 void TestWildcard::agreesWithRulesOnAllShortOperands()
@@ -117,7 +90,7 @@ void TestWildcard::agreesWithRulesOnAllShortOperands()
     qsizetype compared = 0;
     for (const QString &text : operands) {
         for (const QString &pattern : operands) {
-            if (MatchWildcard(text, pattern) != referenceMatch(text, pattern))
+            if (MatchWildcard(text, pattern) != referenceWildcardMatch(text, pattern))
                 QFAIL(qPrintable(QString("differs on text \"%1\" pattern \"%2\"")
                                      .arg(text.toHtmlEscaped(), pattern.toHtmlEscaped())));
             ++compared;
@@ -136,7 +109,7 @@ void TestWildcard::agreesWithRulesOnRandomLongerOperands()
         const QString pattern = randomString(rng, patternAlphabet, 10);
         if (pattern.count(u'*') > 4)
             continue; // keeps the exponential reference fast
-        if (MatchWildcard(text, pattern) != referenceMatch(text, pattern))
+        if (MatchWildcard(text, pattern) != referenceWildcardMatch(text, pattern))
             QFAIL(qPrintable(QString("differs on text \"%1\" pattern \"%2\"").arg(text, pattern)));
     }
 }
