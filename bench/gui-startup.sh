@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Time from starting the window program to its window being mapped, under Xvfb, next to a
+# minimal Qt Widgets window as the floor. Prints a markdown table.
+# Usage: bench/gui-startup.sh [RUNS]    (default 20; BUILD_DIR picks the build, default build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-20}
+build=${BUILD_DIR:-build}
+
+bash tools/install-deps.sh
+bash bench/peers/install-missing.sh xvfb xdotool x11-utils python3
+
+[[ -f "$build/CMakeCache.txt" ]] ||
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target brisvane bench-minimal-window >/dev/null
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private display with no TCP listener; Xvfb picks a free number and reports it on fd 3.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.05
+done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+/usr/bin/python3 bench/gui/measure-startup.py "$runs" \
+    "minimal Qt Widgets window=$build/bench/gui/bench-minimal-window" \
+    "brisvane=$build/app/brisvane"
