@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The lookup side by side with the tools people would use instead, on loopback only: a local
+# server serves a 1 MB result page, each tool looks it up RUNS times (median), with peak RSS.
+# Prints a markdown table.
+# Usage: bench/compare-peers.sh [RUNS]   (default 10; BUILD_DIR picks the build, default build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-10}
+build=${BUILD_DIR:-build}
+
+bash tools/install-deps.sh
+bash bench/peers/install-missing.sh chromium python3 python3-requests python3-bs4 curl nodejs
+command -v npm >/dev/null || bash bench/peers/install-missing.sh npm
+[[ -d bench/peers/node_modules/playwright-core ]] ||
+    (cd bench/peers && npm ci --no-audit --no-fund --silent)
+
+[[ -f "$build/CMakeCache.txt" ]] ||
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target brisvane-query bench-gui-lookup >/dev/null
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+    [[ -z "$server_pid" ]] || kill "$server_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+/usr/bin/python3 bench/peers/make-result-page.py "$work/page.html"
+/usr/bin/python3 bench/peers/result-page-server.py "$work/page.html" >"$work/port" &
+server_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/port" ]] && break
+    sleep 0.05
+done
+[[ -s "$work/port" ]] || { echo "the page server did not start" >&2; exit 1; }
+address="http://127.0.0.1:$(head -1 "$work/port")/s?wd="
+
+# Every tool talks to the loopback server only; proxies from the environment stay out of it.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+export QT_QPA_PLATFORM=offscreen
+
+cities=(北京 上海 广州 深圳 杭州 天津 成都 南京 西安 武汉)
+echo "page: $(stat -c %s "$work/page.html") bytes; $runs runs per tool; $(nproc) cores" >&2
+/usr/bin/python3 bench/peers/measure-tools.py --runs "$runs" --floor curl \
+    --tool curl 200 \
+    "curl -sS -o /dev/null -w %{http_code} '${address}北京空气质量指数'" \
+    --tool "brisvane-query, 1 city" "北京空气质量指数：85" \
+    "$build/cli/brisvane-query --search-address '$address' 北京" \
+    --tool "brisvane-query, 10 cities" "武汉空气质量指数：85" \
+    "$build/cli/brisvane-query --search-address '$address' ${cities[*]}" \
+    --tool "brisvane window, 查询 to result line" "北京空气质量指数：85" \
+    "$build/bench/gui/bench-gui-lookup '$address' 北京" \
+    --tool "python3 requests + BeautifulSoup" "北京空气质量指数：85" \
+    "/usr/bin/python3 bench/peers/python-lookup.py '$address' 北京" \
+    --tool "headless Chromium (playwright-core)" "北京空气质量指数：85" \
+    "node bench/peers/chromium-lookup.mjs '$address' 北京"

@@ -1,0 +1,99 @@
+#include "CityLookup.h"
+
+#include "BrowserError.h"
+#include "ExtractResult.h"
+#include "PageDocument.h"
+#include "PageEngine.h"
+#include "SearchAddress.h"
+#include "VerificationPage.h"
+
+namespace {
+
+BrowserSettings engineSettings(int timeoutMs)
+{
+    // The lookup's own timer is the limit; the engine's limits must not end a load first.
+    BrowserSettings settings;
+    const int engineLimitMs = timeoutMs > INT_MAX - 1000 ? INT_MAX : timeoutMs + 1000;
+    settings.stallTimeoutMs = std::max(settings.stallTimeoutMs, engineLimitMs);
+    settings.loadTimeoutMs = std::max(settings.loadTimeoutMs, engineLimitMs);
+    return settings;
+}
+
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 6);
+}
+
+} // namespace
+
+CityLookup::CityLookup(const QString &city, const QString &searchPageAddress, int timeoutMs,
+                       QObject *parent)
+    : QObject(parent), m_engine(new PageEngine(engineSettings(timeoutMs), this))
+{
+    m_outcome.city = city;
+    m_outcome.address = BuildSearchAddress(city, searchPageAddress);
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(timeoutMs);
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
+        m_engine->stop();
+        finish({}, QStringLiteral("load failed: timed out after %1 s: %2")
+                       .arg(seconds(m_timeout.interval()), m_outcome.address));
+    });
+    connect(m_engine, &PageEngine::statusTextChanged, this, &CityLookup::onStatusText);
+}
+
+void CityLookup::start()
+{
+    m_clock.start();
+    m_timeout.start();
+    m_engine->navigate(m_outcome.address);
+}
+
+void CityLookup::onStatusText(const QString &text)
+{
+    // Each page of a refresh chain says "完成"; only the last one is the answer.
+    if (m_finished || text != QLatin1String("完成") || m_engine->isRefreshPending())
+        return;
+    judgeLoadedPage();
+}
+
+void CityLookup::judgeLoadedPage()
+{
+    const LoadFailure &failure = m_engine->lastFailure();
+    if (failure.failed()) {
+        finish({}, QStringLiteral("load failed: %1").arg(failure.message));
+        return;
+    }
+    try {
+        const PageDocument &document = m_engine->document();
+        if (IsVerificationPage(document.title(), document.url())) {
+            finish({}, QStringLiteral("the search service answered with its verification page "
+                                      "(百度安全验证) instead of results: %1")
+                           .arg(document.url().toDisplayString()));
+            return;
+        }
+        const QString snippet = ExtractResult(document.Body().Innertext());
+        if (snippet.isEmpty()) {
+            finish({}, QStringLiteral("the page has no air-quality snippet "
+                                      "(\"空气质量指数：\" ... \"数据来源：\"): %1")
+                           .arg(document.url().toDisplayString()));
+            return;
+        }
+        finish(m_outcome.city + snippet, {});
+    } catch (const BrowserError &error) {
+        finish({}, QStringLiteral("the page could not be read: %1")
+                       .arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void CityLookup::finish(QString resultLine, QString error)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timeout.stop();
+    m_outcome.resultLine = std::move(resultLine);
+    m_outcome.error = std::move(error);
+    m_outcome.elapsedMs = m_clock.elapsed();
+    emit finished(m_outcome);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+
+struct LookupOutcome;
+
+// The lines brisvane-query writes for one city, UTF-8 with a final newline.
+
+// The result line for stdout; empty when the city gave none.
+QByteArray TextLine(const LookupOutcome &outcome);
+// One compact JSON object: city, address, result, ok, error, elapsed_ms. result and error are
+// null when absent.
+QByteArray JsonLine(const LookupOutcome &outcome);
+// The reason line for stderr; empty when the city gave a result line.
+QByteArray ReasonLine(const LookupOutcome &outcome);

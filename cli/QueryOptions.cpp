@@ -1,0 +1,106 @@
+#include "QueryOptions.h"
+
+#include "BuiltInAddresses.h"
+
+#include <QCommandLineParser>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+constexpr double MaxTimeoutSeconds = 24 * 60 * 60;
+
+ParsedCommandLine usageError(const QString &message)
+{
+    ParsedCommandLine parsed;
+    parsed.action = ParsedCommandLine::Action::UsageError;
+    parsed.text = message + QStringLiteral("\nTry 'brisvane-query --help'.");
+    return parsed;
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Looks up the air quality index of each CITY and prints one result line per city\n"
+        "(the city followed by the snippet from \"空气质量指数：\"), in the order given.\n"
+        "Up to 4 cities load at once.\n\n"
+        "Exit status: 0 when every city gave a line, 1 when some gave none (each of those\n"
+        "gets a line on stderr saying why), 2 for a usage error."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON object per city and line: city, address, "
+                                                 "result, ok, error, elapsed_ms."));
+    const QCommandLineOption timeout(
+        QStringLiteral("timeout"),
+        QStringLiteral("The most time one city may take, from its request to its answer "
+                       "(default 30)."),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption searchAddress(
+        QStringLiteral("search-address"),
+        QStringLiteral("The search page address up to and including the query key "
+                       "(default %1).")
+            .arg(SearchPageAddress),
+        QStringLiteral("URL"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOptions({json, timeout, searchAddress, help, version});
+    parser.addPositionalArgument(QStringLiteral("CITY"), QStringLiteral("City names, as typed."),
+                                 QStringLiteral("CITY..."));
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+
+    ParsedCommandLine parsed;
+    if (parser.isSet(help)) {
+        parsed.action = ParsedCommandLine::Action::Help;
+        parsed.text = parser.helpText();
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        parsed.action = ParsedCommandLine::Action::Version;
+        return parsed;
+    }
+
+    QueryOptions &options = parsed.options;
+    options.json = parser.isSet(json);
+
+    if (parser.isSet(timeout)) {
+        bool ok = false;
+        const double seconds = parser.value(timeout).toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > MaxTimeoutSeconds)
+            return usageError(QStringLiteral("--timeout wants a number of seconds above 0 and "
+                                             "up to %1, not \"%2\".")
+                                  .arg(MaxTimeoutSeconds)
+                                  .arg(parser.value(timeout)));
+        options.timeoutMs = std::max(1, static_cast<int>(std::lround(seconds * 1000)));
+    }
+
+    options.searchAddress = SearchPageAddress;
+    if (parser.isSet(searchAddress)) {
+        options.searchAddress = parser.value(searchAddress);
+        const QUrl url(options.searchAddress, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+            return usageError(QStringLiteral("--search-address wants an http or https address, "
+                                             "not \"%1\".")
+                                  .arg(options.searchAddress));
+    }
+
+    options.cities = parser.positionalArguments();
+    if (options.cities.isEmpty())
+        return usageError(QStringLiteral("Name at least one city."));
+    for (qsizetype i = 0; i < options.cities.size(); ++i) {
+        if (options.cities.at(i).isEmpty())
+            return usageError(
+                QStringLiteral("City %1 is empty; give each city a name.").arg(i + 1));
+    }
+
+    parsed.action = ParsedCommandLine::Action::Run;
+    return parsed;
+}

@@ -1,0 +1,316 @@
+// Runs the built brisvane-query against pages served from a loopback fixture server.
+#include "FixtureServer.h"
+#include "ProductInfo.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+const QByteArray FoundPage =
+    "<html><head><title>北京空气质量指数_百度搜索</title></head><body>"
+    "<div>相关结果约100个</div><script>var s = '空气质量指数：脚本里的不算';</script>"
+    "<div><span>空气质量指数：</span>85 良</div><div>数据来源：中国环境监测总站</div>"
+    "</body></html>";
+const QByteArray NoSnippetPage =
+    "<html><head><title>结果_百度搜索</title></head><body>"
+    "<div>空气质量指数：85 良</div><div>没有来源</div></body></html>";
+// The check page says nothing about a check in its visible text; only its title does.
+const QByteArray VerificationTitlePage =
+    "<html><head><title>百度安全验证</title></head><body><div>请稍候</div></body></html>";
+const QByteArray NeutralPage =
+    "<html><head><title>请稍候</title></head><body><div>加载中</div></body></html>";
+
+FixtureResponse delayedPage(int ms, const QByteArray &html)
+{
+    return FixtureResponse().pause(ms).send(
+        Fixture::head(200, {"Content-Type: text/html; charset=utf-8",
+                            "Content-Length: " + QByteArray::number(html.size()),
+                            "Connection: close"}) +
+        html);
+}
+
+QByteArray cityPage(const QString &city)
+{
+    return "<html><body><p>空气质量指数：" + city.toUtf8() + " 良</p><p>数据来源：站</p></body></html>";
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+} // namespace
+
+class TestBrisvaneQuery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void lookup_data();
+    void lookup();
+    void cityIsSearchedAsTyped();
+    void timeoutIsEnforcedWhateverTheServerDoes();
+    void jsonParsesBack();
+    void outputKeepsTheGivenOrder();
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion();
+
+private:
+    Run run(const QStringList &arguments);
+    QString searchAddress(const QByteArray &path) const;
+    void routeSearch(const QByteArray &path, const QString &city, const FixtureResponse &response);
+
+    FixtureServer m_server;
+    QString m_refusedAddress;
+};
+
+void TestBrisvaneQuery::initTestCase()
+{
+    QVERIFY(m_server.start());
+    m_server.route("/found/s", FixtureResponse::page(FoundPage));
+    m_server.route("/nosnippet/s", FixtureResponse::page(NoSnippetPage));
+    m_server.route("/verify/s", FixtureResponse::page(VerificationTitlePage));
+    m_server.route("/verify-redirect/s", FixtureResponse::redirect(302, "/wappass/captcha/index.html"));
+    m_server.route("/wappass/captcha/index.html", FixtureResponse::page(NeutralPage));
+    m_server.route("/gone/s", FixtureResponse::http(503, "busy", {"Content-Type: text/plain"}));
+    m_server.route("/hang/s", FixtureResponse().hang());
+
+    // A port that was just free: nothing listens there any more.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    m_refusedAddress = QStringLiteral("http://127.0.0.1:%1/s?wd=").arg(closed.serverPort());
+}
+
+Run TestBrisvaneQuery::run(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
+        environment.remove(QString::fromLatin1(proxy));
+    process.setProcessEnvironment(environment);
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(QStringLiteral(BRISVANE_QUERY_PATH), arguments);
+    // The fixture server lives in this thread: wait with the event loop running.
+    if (!finished.wait(60000)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning("brisvane-query did not end");
+        return {};
+    }
+    Run result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QString TestBrisvaneQuery::searchAddress(const QByteArray &path) const
+{
+    return m_server.url(path).toString() + QStringLiteral("?wd=");
+}
+
+void TestBrisvaneQuery::routeSearch(const QByteArray &path, const QString &city,
+                                    const FixtureResponse &response)
+{
+    // The request target exactly as the engine sends it: the query percent-encoded as UTF-8.
+    const QUrl url(searchAddress(path) + city + QStringLiteral("空气质量指数"));
+    m_server.route(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), response);
+}
+
+void TestBrisvaneQuery::lookup_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("reason"); // a piece of the stderr line; empty: no stderr
+
+    QTest::newRow("found") << searchAddress("/found/s") << 0
+                           << QStringLiteral("北京空气质量指数：85 良\n") << QString();
+    QTest::newRow("no snippet") << searchAddress("/nosnippet/s") << 1 << QString()
+                                << QStringLiteral("no air-quality snippet");
+    QTest::newRow("verification page") << searchAddress("/verify/s") << 1 << QString()
+                                        << QStringLiteral("verification page (百度安全验证)");
+    QTest::newRow("verification page after a redirect")
+        << searchAddress("/verify-redirect/s") << 1 << QString()
+        << QStringLiteral("verification page (百度安全验证)");
+    QTest::newRow("refused connection") << m_refusedAddress << 1 << QString()
+                                        << QStringLiteral("load failed: connection refused");
+    QTest::newRow("HTTP status") << searchAddress("/gone/s") << 1 << QString()
+                                 << QStringLiteral("load failed: HTTP 503");
+}
+
+void TestBrisvaneQuery::lookup()
+{
+    QFETCH(QString, address);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, reason);
+
+    const Run result = run({QStringLiteral("--search-address"), address, QStringLiteral("北京")});
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(result.out), out);
+    if (reason.isEmpty()) {
+        QCOMPARE(result.err, QByteArray());
+    } else {
+        const QString err = QString::fromUtf8(result.err);
+        QVERIFY2(err.startsWith(QStringLiteral("brisvane-query: 北京: ")), qPrintable(err));
+        QVERIFY2(err.contains(reason), qPrintable(err));
+        QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    }
+}
+
+void TestBrisvaneQuery::cityIsSearchedAsTyped()
+{
+    // Characters that would end the query value or start a fragment travel encoded.
+    const QString city = QStringLiteral(" 上海 & #1+%");
+    const Run result = run({QStringLiteral("--search-address"), searchAddress("/found/s"), city});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(result.out), city + QStringLiteral("空气质量指数：85 良\n"));
+
+    const QByteArray target = m_server.requests().constLast().target;
+    const QByteArray query = QUrl(QStringLiteral("http://h") + QString::fromLatin1(target)).query(QUrl::FullyDecoded).toUtf8();
+    QCOMPARE(QString::fromUtf8(query), QStringLiteral("wd=") + city + QStringLiteral("空气质量指数"));
+}
+
+void TestBrisvaneQuery::timeoutIsEnforcedWhateverTheServerDoes()
+{
+    const Run result = run({QStringLiteral("--timeout"), QStringLiteral("1"),
+                            QStringLiteral("--search-address"), searchAddress("/hang/s"),
+                            QStringLiteral("北京")});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.contains("load failed: timed out after 1 s"), result.err.constData());
+}
+
+void TestBrisvaneQuery::jsonParsesBack()
+{
+    const QString found = searchAddress("/found/s");
+    const QString none = m_refusedAddress;
+    const Run first = run({QStringLiteral("--json"), QStringLiteral("--search-address"), found,
+                           QStringLiteral("北京")});
+    const Run second = run({QStringLiteral("--json"), QStringLiteral("--search-address"), none,
+                            QStringLiteral("上海")});
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(second.exitCode, 1);
+
+    const QList<QByteArray> lines = (first.out + second.out).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(2).isEmpty());
+
+    QJsonParseError error;
+    const QJsonObject ok = QJsonDocument::fromJson(lines.at(0), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(ok.value(QStringLiteral("city")).toString(), QStringLiteral("北京"));
+    QCOMPARE(ok.value(QStringLiteral("address")).toString(),
+             found + QStringLiteral("北京空气质量指数"));
+    QCOMPARE(ok.value(QStringLiteral("result")).toString(), QStringLiteral("北京空气质量指数：85 良"));
+    QCOMPARE(ok.value(QStringLiteral("ok")), QJsonValue(true));
+    QVERIFY(ok.value(QStringLiteral("error")).isNull());
+    QVERIFY(ok.value(QStringLiteral("elapsed_ms")).isDouble());
+    QVERIFY(ok.value(QStringLiteral("elapsed_ms")).toDouble() >= 0);
+
+    const QJsonObject failed = QJsonDocument::fromJson(lines.at(1), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(failed.value(QStringLiteral("city")).toString(), QStringLiteral("上海"));
+    QCOMPARE(failed.value(QStringLiteral("ok")), QJsonValue(false));
+    QVERIFY(failed.value(QStringLiteral("result")).isNull());
+    QVERIFY(failed.value(QStringLiteral("error")).toString().contains(
+        QStringLiteral("connection refused")));
+    QVERIFY(second.err.contains("connection refused"));
+}
+
+void TestBrisvaneQuery::outputKeepsTheGivenOrder()
+{
+    // Later cities answer sooner, more cities than load at once, and one gives no line.
+    const QStringList cities = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                                QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
+    for (qsizetype i = 0; i < cities.size(); ++i) {
+        const int delayMs = int(cities.size() - i) * 150;
+        routeSearch("/order/s", cities.at(i),
+                    delayedPage(delayMs, i == 2 ? NoSnippetPage : cityPage(cities.at(i))));
+    }
+
+    const Run result =
+        run(QStringList{QStringLiteral("--search-address"), searchAddress("/order/s")} + cities);
+    QCOMPARE(result.exitCode, 1);
+    QString expected;
+    for (qsizetype i = 0; i < cities.size(); ++i) {
+        if (i != 2)
+            expected += cities.at(i) + QStringLiteral("空气质量指数：") + cities.at(i) +
+                        QStringLiteral(" 良\n");
+    }
+    QCOMPARE(QString::fromUtf8(result.out), expected);
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.startsWith(QStringLiteral("brisvane-query: 三: ")), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
+}
+
+void TestBrisvaneQuery::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no city") << QStringList() << QStringLiteral("at least one city");
+    QTest::newRow("empty city") << QStringList{QStringLiteral("北京"), QString()}
+                                << QStringLiteral("City 2 is empty");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus"), QStringLiteral("北京")}
+                                    << QStringLiteral("bogus");
+    QTest::newRow("timeout not a number")
+        << QStringList{QStringLiteral("--timeout"), QStringLiteral("soon"), QStringLiteral("北京")}
+        << QStringLiteral("--timeout");
+    QTest::newRow("timeout zero")
+        << QStringList{QStringLiteral("--timeout"), QStringLiteral("0"), QStringLiteral("北京")}
+        << QStringLiteral("--timeout");
+    QTest::newRow("timeout without value") << QStringList{QStringLiteral("--timeout")}
+                                           << QStringLiteral("timeout");
+    QTest::newRow("search address not http")
+        << QStringList{QStringLiteral("--search-address"), QStringLiteral("file:///etc/passwd?wd="),
+                       QStringLiteral("北京")}
+        << QStringLiteral("--search-address");
+    QTest::newRow("search address without host")
+        << QStringList{QStringLiteral("--search-address"), QStringLiteral("http:///s?wd="),
+                       QStringLiteral("北京")}
+        << QStringLiteral("--search-address");
+}
+
+void TestBrisvaneQuery::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const qsizetype requestsBefore = m_server.requests().size();
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QByteArray());
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.startsWith(QStringLiteral("brisvane-query: ")), qPrintable(err));
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QCOMPARE(m_server.requests().size(), requestsBefore);
+}
+
+void TestBrisvaneQuery::helpAndVersion()
+{
+    const Run version = run({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(version.out),
+             QStringLiteral("brisvane-query %1\n").arg(ProductVersion));
+    QCOMPARE(ProductVersion, QStringLiteral("1.02.20160109"));
+
+    const Run help = run({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    for (const char *option : {"--json", "--timeout", "--search-address", "--version"})
+        QVERIFY2(help.out.contains(option), option);
+}
+
+QTEST_GUILESS_MAIN(TestBrisvaneQuery)
+#include "tst_brisvane_query.moc"
