@@ -1,5 +1,7 @@
 #include "StartUp.h"
 
+#include "WindowFont.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -18,6 +20,9 @@ bool ApplyVisualStyle(QApplication &app, const QString &styleSheetPath)
 
 void PrepareApplication(QApplication &app)
 {
+    // Widgets that the style sheet restyles fall back to the application font rather than
+    // to their window's, so the application font is the window font.
+    QApplication::setFont(WindowFont(13));
     ApplyVisualStyle(app, QString::fromUtf16(VisualStyleResource));
     QApplication::setApplicationName(QString::fromUtf16(ApplicationTitle));
     QApplication::setDesktopFileName(QStringLiteral("brisvane"));

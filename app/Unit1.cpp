@@ -98,9 +98,17 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
-    // Enter that the focused control did not use comes up to the window.
-    if (isEnterKey(*event) && ClickDefaultButton())
-        return;
+    // Enter that the focused control did not use comes up to the window. As on Windows, a
+    // focused button takes it for itself; otherwise the default button does, if any.
+    if (isEnterKey(*event)) {
+        auto *focusedButton = qobject_cast<QPushButton *>(focusWidget());
+        if (focusedButton && focusedButton->isEnabled()) {
+            focusedButton->click();
+            return;
+        }
+        if (ClickDefaultButton())
+            return;
+    }
     QWidget::keyPressEvent(event);
 }
 

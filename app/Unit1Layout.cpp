@@ -4,6 +4,7 @@
 
 #include "ProductInfo.h"
 #include "TWebBrowser.h"
+#include "WindowFont.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,16 +25,6 @@ namespace {
 
 constexpr QSize ClientSize(390, 354);
 
-QFont windowFont(int pixelSize)
-{
-    QFont font;
-    // The Latin name first: Windows knows the font by both; elsewhere the fallbacks apply.
-    font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 template <typename Control, typename... Args>
 Control *makeControl(const char *name, const QRect &geometry, QWidget *parent, Args &&...args)
 {
@@ -42,15 +33,6 @@ Control *makeControl(const char *name, const QRect &geometry, QWidget *parent, A
     if (geometry.isValid())
         control->setGeometry(geometry);
     return control;
-}
-
-QPushButton *createButton(const char *name, const QRect &geometry, const QString &caption,
-                          QWidget *parent)
-{
-    auto *button = makeControl<QPushButton>(name, geometry, parent, caption);
-    // As on Windows, a focused button takes Enter for itself.
-    button->setAutoDefault(true);
-    return button;
 }
 
 // A page of PageControl1; pages are sized by the page control.
@@ -105,7 +87,7 @@ void TForm1::CreateComponents()
                                     screen()->availableGeometry()));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    setFont(windowFont(13));
+    setFont(WindowFont(13));
 
     StatusBar1 = makeControl<QStatusBar>("StatusBar1", {0, 335, 390, 19}, this);
     StatusBar1->setSizeGripEnabled(false);
@@ -113,8 +95,8 @@ void TForm1::CreateComponents()
     panel->setFixedWidth(50);
     StatusBar1->addWidget(panel);
 
-    Button1 = createButton("Button1", {294, 303, 75, 25}, QStringLiteral("退出"), this);
-    Button2 = createButton("Button2", {213, 303, 75, 25}, QStringLiteral("软件更新"), this);
+    Button1 = makeControl<QPushButton>("Button1", {294, 303, 75, 25}, this, QStringLiteral("退出"));
+    Button2 = makeControl<QPushButton>("Button2", {213, 303, 75, 25}, this, QStringLiteral("软件更新"));
 
     PageControl1 = makeControl<QTabWidget>("PageControl1", {0, 0, 390, 297}, this);
 
@@ -129,12 +111,13 @@ void TForm1::CreateComponents()
                             QStringLiteral("成都"), QStringLiteral("南京"), QStringLiteral("西安"),
                             QStringLiteral("武汉")});
     ComboBox_Url->setEditText(QStringLiteral("北京"));
-    Button3 = createButton("Button3", {242, 19, 58, 25}, QStringLiteral("查询"), GroupBox2);
+    Button3 = makeControl<QPushButton>("Button3", {242, 19, 58, 25}, GroupBox2, QStringLiteral("查询"));
     Memo1 = makeControl<QPlainTextEdit>("Memo1", {7, 51, 362, 191}, GroupBox2);
-    Memo1->setFont(windowFont(16));
+    Memo1->setFont(WindowFont(16));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Button4 = createButton("Button4", {306, 19, 59, 25}, QStringLiteral("清空"), GroupBox2);
+    Memo1->setTabChangesFocus(true); // Tab moves on, as in a Windows memo that wants no tabs
+    Button4 = makeControl<QPushButton>("Button4", {306, 19, 59, 25}, GroupBox2, QStringLiteral("清空"));
 
     TabSheet3 = createPage("TabSheet3", QStringLiteral("空气质量标准"), PageControl1);
     GroupBox3 = createAlignedFrame("GroupBox3", 0, TabSheet3);
@@ -167,5 +150,6 @@ void TForm1::CreateComponents()
     QWidget::setTabOrder(Button3, Memo1);
     QWidget::setTabOrder(Memo1, Button4);
     QWidget::setTabOrder(Button4, Edit_SoftVer);
-    QWidget::setTabOrder(Edit_SoftVer, WebBrowser1);
+    QWidget::setTabOrder(Edit_SoftVer, GroupBox1);
+    QWidget::setTabOrder(GroupBox1, WebBrowser1);
 }
