@@ -9,8 +9,10 @@ struct RenderedPage
     bool hasBody = false;
     QString title;    // the document's title, white space collapsed
     QString bodyText; // innerText of <body>
-    // A <meta http-equiv="refresh"> found in the page, as written (not yet resolved).
+    // The first <meta http-equiv="refresh"> of the page (also one inside <noscript>).
     bool hasRefresh = false;
     int refreshDelaySeconds = 0;
-    QString refreshUrl; // empty means the page itself
+    // Empty means the page itself. Otherwise the address as written, still relative to the
+    // page's own address: a <base href> of the page has already been applied to it.
+    QString refreshUrl;
 };

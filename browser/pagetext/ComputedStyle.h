@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+// The few properties that decide what text a page shows and where its lines break.
+enum class Display : std::uint8_t
+{
+    None,
+    Contents,
+    Inline,
+    InlineBlock,
+    Block,
+    FlowRoot,
+    ListItem,
+    Flex,
+    InlineFlex,
+    Grid,
+    InlineGrid,
+    Table,
+    InlineTable,
+    TableRowGroup,
+    TableHeaderGroup,
+    TableFooterGroup,
+    TableRow,
+    TableCell,
+    TableColumnGroup,
+    TableColumn,
+    TableCaption,
+    Ruby,
+    RubyText,
+};
+
+enum class WhiteSpace : std::uint8_t
+{
+    Normal,  // collapse spaces and line breaks
+    Nowrap,  // the same, for the text
+    PreLine, // collapse spaces, keep line breaks
+    Pre,     // keep everything
+    PreWrap, // keep everything
+};
+
+enum class TextTransform : std::uint8_t
+{
+    None,
+    Uppercase,
+    Lowercase,
+    Capitalize
+};
+
+struct ComputedStyle
+{
+    Display display = Display::Inline;
+    bool visible = true; // visibility: visible
+    WhiteSpace whiteSpace = WhiteSpace::Normal;
+    TextTransform textTransform = TextTransform::None;
+    bool outOfFlow = false; // floated or absolutely placed: outside the lines around it
+};
+
+// A block-level box: the text gets a line break before and after it.
+inline bool isBlockLevel(Display display)
+{
+    switch (display) {
+    case Display::Block:
+    case Display::FlowRoot:
+    case Display::ListItem:
+    case Display::Flex:
+    case Display::Grid:
+    case Display::Table:
+    case Display::TableCaption:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline bool collapsesSpaces(WhiteSpace whiteSpace)
+{
+    return whiteSpace == WhiteSpace::Normal || whiteSpace == WhiteSpace::Nowrap ||
+           whiteSpace == WhiteSpace::PreLine;
+}

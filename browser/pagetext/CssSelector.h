@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <gumbo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CssAttributeCondition
+{
+    enum class Operator : std::uint8_t
+    {
+        Exists,    // [a]
+        Equals,    // [a=v]
+        Includes,  // [a~=v]
+        DashMatch, // [a|=v]
+        Prefix,    // [a^=v]
+        Suffix,    // [a$=v]
+        Substring, // [a*=v]
+    };
+    std::string name;
+    std::string value;
+    Operator op = Operator::Exists;
+    bool ignoreCase = false;
+};
+
+struct CssCompound;
+
+struct CssPseudoClass
+{
+    enum class Kind : std::uint8_t
+    {
+        Root,
+        Empty,
+        FirstChild,
+        LastChild,
+        OnlyChild,
+        FirstOfType,
+        LastOfType,
+        NthChild,
+        NthLastChild,
+        NthOfType,
+        NthLastOfType,
+        Link,
+        Not, // any of `arguments` must fail
+        Is,  // one of `arguments` must match (also :where)
+    };
+    Kind kind;
+    int a = 0; // An+B for the nth kinds
+    int b = 0;
+    std::vector<CssCompound> arguments;
+};
+
+// A compound selector such as div.note[hidden]:first-child.
+struct CssCompound
+{
+    std::string tag;                    // lower case; empty for any element
+    GumboTag tagId = GUMBO_TAG_UNKNOWN; // the parser's tag for `tag`, when it has one
+    std::vector<std::string> ids;
+    std::vector<std::string> classes;
+    std::vector<CssAttributeCondition> attributes;
+    std::vector<CssPseudoClass> pseudoClasses;
+};
+
+enum class CssCombinator : std::uint8_t
+{
+    Descendant,
+    Child,
+    NextSibling,
+    SubsequentSibling
+};
+
+struct CssSelector
+{
+    std::vector<CssCompound> compounds;     // left to right
+    std::vector<CssCombinator> combinators; // combinators[i] joins compounds[i] and [i + 1]
+    std::uint32_t specificity = 0;          // ids << 20 | classes << 10 | types
+};
+
+// Parses a selector list ("h1, .menu > li a"). Selectors this parser cannot read, and those
+// that can never match a page without script or pointer (":hover", "::before"), are left
+// out; the others stand.
+std::vector<CssSelector> parseCssSelectorList(QByteArrayView text);
+
+// Whether the element matches. Class and id names compare case-insensitively in quirks mode.
+bool cssSelectorMatches(const CssSelector &selector, const GumboNode *element, bool quirksMode);

@@ -1,0 +1,44 @@
+#include "CssText.h"
+
+QByteArrayView trimmedCss(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isCssWhitespace(text[begin]))
+        ++begin;
+    while (end > begin && isCssWhitespace(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+QByteArray withoutCssComments(QByteArrayView text)
+{
+    if (!text.contains("/*"))
+        return text.toByteArray();
+    QByteArray out;
+    out.reserve(text.size());
+    char quote = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == quote || c == '\n')
+                quote = 0;
+            continue;
+        }
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const qsizetype close = text.sliced(i + 2).indexOf("*/");
+            if (close < 0)
+                break;
+            i += 2 + close + 1;
+            out += ' ';
+            continue;
+        }
+        if (c == '"' || c == '\'')
+            quote = c;
+        out += c;
+    }
+    return out;
+}

@@ -1,0 +1,274 @@
+#include "InnerText.h"
+
+#include "HtmlNodes.h"
+#include "LineAssembler.h"
+#include "StyleResolver.h"
+
+#include <vector>
+
+namespace {
+
+// What the walk does with an element's children.
+enum class Content : std::uint8_t
+{
+    Normal,
+    Select,   // only <option> and <optgroup> children are rendered
+    OptGroup, // only <option> children are rendered
+};
+
+struct Frame
+{
+    const GumboNode *node;
+    ComputedStyle style;
+    Content content = Content::Normal;
+    unsigned nextChild = 0;
+    int breaksAfter = 0;        // required line breaks once the children are done
+    bool boundaryAfter = false; // the content is its own formatting context
+    bool atomicAfter = false;   // an inline-block: on the outer line it is one box
+    bool outOfFlow = false;     // a float or an absolutely placed box
+    int cellsSeen = 0;          // for a row: its cells so far
+    int rowsSeen = 0;           // for a table: its rows so far
+    bool summarySeen = false;   // for a closed <details>: its summary is shown
+    bool closedDetails = false;
+};
+
+// Elements that are replaced by something without text (an image, a control, a frame...).
+bool isReplaced(const GumboNode *element)
+{
+    if (element->v.element.tag_namespace == GUMBO_NAMESPACE_SVG)
+        return element->v.element.tag == GUMBO_TAG_SVG;
+    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return false;
+    switch (element->v.element.tag) {
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_IMAGE:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_AUDIO:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_METER:
+    case GUMBO_TAG_PROGRESS:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_OBJECT: // its fallback content is not shown while its resource is not loaded
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTablePart(Display display)
+{
+    return display == Display::Table || display == Display::InlineTable ||
+           display == Display::TableRowGroup || display == Display::TableHeaderGroup ||
+           display == Display::TableFooterGroup || display == Display::TableRow ||
+           display == Display::TableColumnGroup || display == Display::TableColumn;
+}
+
+bool isAtomicInlineBox(Display display)
+{
+    return display == Display::InlineBlock || display == Display::InlineTable ||
+           display == Display::InlineFlex || display == Display::InlineGrid;
+}
+
+bool isWhitespaceOnly(const char *text)
+{
+    for (; *text; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r' && *text != '\f')
+            return false;
+    }
+    return true;
+}
+
+class InnerTextWalker
+{
+public:
+    explicit InnerTextWalker(const StyleResolver &styles) : m_styles(styles) {}
+
+    QString run(const GumboNode *element, const ComputedStyle &style)
+    {
+        m_stack.push_back(frameFor(element, style));
+        while (!m_stack.empty()) {
+            Frame &frame = m_stack.back();
+            const GumboVector *children = childrenOf(frame.node);
+            if (frame.nextChild >= children->length) {
+                leave(frame);
+                m_stack.pop_back();
+                continue;
+            }
+            const GumboNode *child = childAt(children, frame.nextChild++);
+            if (isTextNode(child))
+                visitText(child, m_stack.back());
+            else if (isElement(child))
+                visitElement(child);
+        }
+        return m_lines.finish();
+    }
+
+private:
+    Frame frameFor(const GumboNode *element, const ComputedStyle &style)
+    {
+        Frame frame{element, style};
+        if (isHtmlElement(element, GUMBO_TAG_SELECT))
+            frame.content = Content::Select;
+        frame.closedDetails =
+            isHtmlElement(element, GUMBO_TAG_DETAILS) && !attributeValue(element, "open");
+        return frame;
+    }
+
+    bool isRenderedChild(const Frame &parent, const GumboNode *element)
+    {
+        switch (parent.content) {
+        case Content::Select:
+            return isHtmlElement(element, GUMBO_TAG_OPTION) ||
+                   isHtmlElement(element, GUMBO_TAG_OPTGROUP);
+        case Content::OptGroup:
+            return isHtmlElement(element, GUMBO_TAG_OPTION);
+        case Content::Normal:
+            break;
+        }
+        return true;
+    }
+
+    // The frame whose counter a table cell or row adds to: the nearest row (or table), or the
+    // parent when the page leaves it out and the layout makes one up.
+    Frame &enclosing(Display wanted, Display alternative)
+    {
+        for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+            const Display display = it->style.display;
+            if (display == wanted || display == alternative)
+                return *it;
+            if (display == Display::Table || display == Display::InlineTable)
+                break;
+        }
+        return m_stack.back();
+    }
+
+    void visitText(const GumboNode *text, Frame &parent)
+    {
+        if (parent.content != Content::Normal || parent.closedDetails)
+            return;
+        const char *content = text->v.text.text;
+        // White space directly inside a table's structure is not rendered.
+        if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
+            return;
+        m_lines.text(content, qsizetype(qstrlen(content)), parent.style.whiteSpace,
+                     parent.style.visible, parent.style.textTransform);
+    }
+
+    void visitElement(const GumboNode *element)
+    {
+        Frame &parent = m_stack.back();
+        if (!isRenderedChild(parent, element))
+            return;
+        if (parent.closedDetails) {
+            // Only the first <summary> of a closed <details> is shown.
+            if (parent.summarySeen || !isHtmlElement(element, GUMBO_TAG_SUMMARY))
+                return;
+            parent.summarySeen = true;
+        }
+        const ComputedStyle style = m_styles.computeStyle(element, parent.style);
+        const Display display = style.display;
+        if (display == Display::None)
+            return;
+        const bool visible = style.visible;
+
+        if (isHtmlElement(element, GUMBO_TAG_BR)) {
+            m_lines.literal("\n", visible);
+            return;
+        }
+        if (isReplaced(element)) {
+            const int breaks = isBlockLevel(display) && visible ? 1 : 0;
+            if (style.outOfFlow)
+                m_lines.beginOutOfFlow();
+            if (isBlockLevel(display))
+                m_lines.requiredLineBreaks(breaks);
+            m_lines.atomicInline();
+            if (isBlockLevel(display))
+                m_lines.requiredLineBreaks(breaks);
+            if (style.outOfFlow)
+                m_lines.endOutOfFlow();
+            return;
+        }
+
+        Frame frame = frameFor(element, style);
+        if (parent.content == Content::Select && isHtmlElement(element, GUMBO_TAG_OPTGROUP))
+            frame.content = Content::OptGroup;
+        if (display == Display::Contents) {
+            m_stack.push_back(frame);
+            return;
+        }
+        if (style.outOfFlow) {
+            m_lines.beginOutOfFlow();
+            frame.outOfFlow = true;
+        }
+        if (display == Display::TableCell) {
+            Frame &row = enclosing(Display::TableRow, Display::TableRow);
+            if (row.cellsSeen++ > 0)
+                m_lines.literal("\t", visible);
+        } else if (display == Display::TableRow) {
+            Frame &table = enclosing(Display::Table, Display::InlineTable);
+            if (table.rowsSeen++ > 0)
+                m_lines.literal("\n", visible);
+        }
+        if (isAtomicInlineBox(display)) {
+            m_lines.atomicInline();
+            m_lines.lineBoundary();
+            frame.atomicAfter = true;
+            frame.boundaryAfter = true;
+        } else if (isBlockLevel(display) || display == Display::TableCell || isTablePart(display)) {
+            const bool paragraph = isHtmlElement(element, GUMBO_TAG_P);
+            frame.breaksAfter = isBlockLevel(display) && visible ? (paragraph ? 2 : 1) : 0;
+            m_lines.requiredLineBreaks(frame.breaksAfter);
+            frame.boundaryAfter = true;
+        }
+        m_stack.push_back(frame);
+    }
+
+    void leave(const Frame &frame)
+    {
+        if (frame.breaksAfter > 0)
+            m_lines.requiredLineBreaks(frame.breaksAfter);
+        else if (frame.boundaryAfter)
+            m_lines.lineBoundary();
+        if (frame.atomicAfter)
+            m_lines.atomicInline();
+        if (frame.outOfFlow)
+            m_lines.endOutOfFlow();
+    }
+
+    const StyleResolver &m_styles;
+    std::vector<Frame> m_stack;
+    LineAssembler m_lines;
+};
+
+} // namespace
+
+QString renderedInnerText(const GumboNode *element, const ComputedStyle &style,
+                          const StyleResolver &styles)
+{
+    return InnerTextWalker(styles).run(element, style);
+}
+
+QString descendantText(const GumboNode *node)
+{
+    QByteArray text;
+    std::vector<const GumboNode *> pending{node};
+    while (!pending.empty()) {
+        const GumboNode *current = pending.back();
+        pending.pop_back();
+        if (isTextNode(current)) {
+            text += current->v.text.text;
+            continue;
+        }
+        if (current->type == GUMBO_NODE_TEMPLATE)
+            continue;
+        if (const GumboVector *children = childrenOf(current)) {
+            for (unsigned i = children->length; i-- > 0;)
+                pending.push_back(childAt(children, i));
+        }
+    }
+    return QString::fromUtf8(text);
+}

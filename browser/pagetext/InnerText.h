@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ComputedStyle.h"
+
+#include <QString>
+
+#include <gumbo.h>
+
+class StyleResolver;
+
+// The innerText of a rendered element, as the HTML standard's getter defines it and Chromium
+// computes it for a page without script or sub-resources: only rendered, visible text;
+// required line breaks around blocks (two around <p>), "\n" for <br>, a tab between table
+// cells and a line break between rows; <noscript> shown, form controls and images give no
+// text. `style` is the element's own computed style. The walk uses no recursion, so any
+// depth of nesting is fine.
+QString renderedInnerText(const GumboNode *element, const ComputedStyle &style,
+                          const StyleResolver &styles);
+
+// The text of all text nodes below the node (its textContent), for an element that is not
+// rendered at all.
+QString descendantText(const GumboNode *node);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ComputedStyle.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// Turns the pieces of a page's rendered content, in order, into its innerText: white space
+// collapsed as CSS lays lines out (spaces at the start and end of a line go, runs of spaces
+// become one, a line break between two Chinese or Japanese characters disappears), and the
+// required line breaks of blocks merged so that a run of them gives the largest count.
+class LineAssembler
+{
+public:
+    // Text of a text node. Invisible text takes part in white-space collapsing but is not
+    // output.
+    void text(const char *utf8, qsizetype length, WhiteSpace whiteSpace, bool visible,
+              TextTransform transform);
+    // An image, a form control or the outside of an inline-block: something on the line.
+    void atomicInline();
+    // The start or end of a block, cell or inline-block's content: a new line starts.
+    void lineBoundary();
+    // A float or an absolutely placed box sits outside the line around it: its content
+    // makes lines of its own, and the line around it carries on afterwards as if it were
+    // not there.
+    void beginOutOfFlow();
+    void endOutOfFlow();
+    // A string the algorithm adds itself: "\n" for <br>, "\t" between cells, "\n" between
+    // rows. It also ends the line.
+    void literal(const char *text, bool visible);
+    // A required line break count (1 around blocks, 2 around <p>); ends the line too.
+    void requiredLineBreaks(int count);
+
+    QString finish();
+
+private:
+    // Where the current line stands.
+    struct Line
+    {
+        bool start = true;
+        bool pendingSpace = false; // collapsed white space, output only if the line goes on
+        bool pendingSpaceVisible = false;
+        bool pendingSegmentBreak = false; // it holds a line break of the source
+        // Where a collapsed space sits that came before an out-of-flow box: it belongs to
+        // the text before the box, and is output only if the line goes on after the box.
+        qsizetype spaceBeforeBox = -1;
+        char32_t lastChar = 0; // the last character on the line, for segment breaks
+        bool wordStart = true; // for text-transform: capitalize
+    };
+
+    void appendTransformed(const char *utf8, qsizetype length, TextTransform transform);
+    void flushSpace(char32_t next);
+
+    // The output so far, in order: UTF-8 text, with each required line break count written
+    // as one byte that UTF-8 never uses. finish() merges the runs of counts.
+    QByteArray m_out;
+    std::vector<qsizetype> m_lateSpaces; // offsets in m_out where such spaces go
+    Line m_line;
+    std::vector<Line> m_outerLines; // lines interrupted by out-of-flow boxes
+};

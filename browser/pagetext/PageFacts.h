@@ -1,0 +1,21 @@
+#pragma once
+
+#include "MetaRefresh.h"
+
+#include <QString>
+
+#include <gumbo.h>
+
+#include <optional>
+
+// What a page says about itself besides its text.
+struct PageFacts
+{
+    const GumboNode *body = nullptr;    // <body> (or <frameset>), as document.body finds it
+    QString title;                      // the first <title>, white space collapsed
+    QString baseHref;                   // the first <base href>, as written
+    std::optional<MetaRefresh> refresh; // the first <meta http-equiv="refresh"> that parses
+};
+
+// Finds them in one walk over the document (template contents are not part of it).
+PageFacts readPageFacts(const GumboNode *document, const GumboNode *root);

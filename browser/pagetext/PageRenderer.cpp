@@ -1,0 +1,40 @@
+#include "PageRenderer.h"
+
+#include "InnerText.h"
+#include "PageDecoder.h"
+#include "PageFacts.h"
+#include "ParsedHtml.h"
+#include "StyleResolver.h"
+
+#include <QUrl>
+
+RenderedPage renderPage(const QByteArray &bytes, const QByteArray &contentTypeCharset)
+{
+    const ParsedHtml html(decodePage(bytes, contentTypeCharset).utf8);
+    const PageFacts facts = readPageFacts(html.document(), html.root());
+
+    RenderedPage page;
+    page.title = facts.title;
+    if (facts.refresh) {
+        page.hasRefresh = true;
+        page.refreshDelaySeconds = facts.refresh->delaySeconds;
+        page.refreshUrl = facts.refresh->url;
+        if (!page.refreshUrl.isEmpty() && !facts.baseHref.isEmpty())
+            page.refreshUrl = QUrl(facts.baseHref.trimmed(), QUrl::TolerantMode)
+                                  .resolved(QUrl(page.refreshUrl, QUrl::TolerantMode))
+                                  .toString();
+    }
+    if (!facts.body)
+        return page;
+
+    page.hasBody = true;
+    const StyleResolver styles(html.document(), html.quirksMode());
+    const ComputedStyle rootStyle = styles.computeStyle(html.root(), ComputedStyle());
+    const ComputedStyle bodyStyle = styles.computeStyle(facts.body, rootStyle);
+    // A body that is not rendered has no layout to read lines from: its text is all of it.
+    if (rootStyle.display == Display::None || bodyStyle.display == Display::None)
+        page.bodyText = descendantText(facts.body);
+    else
+        page.bodyText = renderedInnerText(facts.body, bodyStyle, styles);
+    return page;
+}

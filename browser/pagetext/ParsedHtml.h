@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <gumbo.h>
+
+// A parsed HTML document: owns the parser's tree and the UTF-8 buffer the tree points into,
+// so both live exactly as long as this object. The only place that creates or destroys a
+// parse tree; everything else reads it through the const nodes.
+class ParsedHtml
+{
+public:
+    explicit ParsedHtml(QByteArray utf8);
+    ~ParsedHtml();
+    ParsedHtml(const ParsedHtml &) = delete;
+    ParsedHtml &operator=(const ParsedHtml &) = delete;
+
+    const GumboNode *document() const { return m_output->document; }
+    const GumboNode *root() const { return m_output->root; }
+    bool quirksMode() const;
+
+private:
+    // Every block the parser allocates sits in one list, so the tree can be released without
+    // walking it recursively (the parser's own release does, and deep pages exhaust the
+    // stack that way).
+    struct Block
+    {
+        Block *previous;
+        Block *next;
+    };
+    static void *allocate(void *self, size_t size);
+    static void release(void *self, void *pointer);
+    void detachAllChildren();
+
+    QByteArray m_utf8;
+    Block m_blocks{&m_blocks, &m_blocks};
+    GumboOptions m_options = kGumboDefaultOptions;
+    GumboOutput *m_output = nullptr;
+};
