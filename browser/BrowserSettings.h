@@ -7,6 +7,7 @@ struct BrowserSettings
 {
     qint64 maxBodyBytes = 32 * 1024 * 1024; // after decompression; more is a failed load
     int stallTimeoutMs = 30000;             // no progress for this long is a failed load
+    int loadTimeoutMs = 120000; // a page still arriving after this long (a trickle) has failed
     int maxRedirects = 20;
     int maxRefreshDelaySeconds = 10; // a longer <meta refresh> is not followed
     int maxRefreshes = 5;            // refreshes followed in a row

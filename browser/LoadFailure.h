@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Why the last navigation did not give a page. A failed navigation still ends with "完成" and
+// leaves an empty document; this says what went wrong, for whoever wants to tell the user.
+struct LoadFailure
+{
+    enum class Kind
+    {
+        None,           // the page loaded
+        InvalidAddress, // the address is not a URL
+        SchemeRefused,  // file:, data:, javascript:, ftp: ... (also as a redirect target)
+        Dns,            // the host name does not resolve
+        ConnectionRefused,
+        Tls,        // handshake failed or the certificate was rejected
+        Timeout,    // no progress for the stall limit, or the whole load took too long
+        HttpStatus, // the server answered 4xx or 5xx
+        TooLarge,   // the body is over the size limit (after decompression)
+        TooManyRedirects,
+        InsecureRedirect, // https redirected to http
+        ContentDecoding,  // corrupt gzip/deflate, or a Content-Encoding we did not ask for
+        Network,          // connection reset or closed early, protocol error, proxy ...
+        Stopped,          // Stop was called while the page loaded
+    };
+
+    Kind kind = Kind::None;
+    QString message;    // one readable line, empty when kind is None
+    int httpStatus = 0; // the status code for HttpStatus, else 0
+
+    bool failed() const { return kind != Kind::None; }
+};

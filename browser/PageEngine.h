@@ -1,0 +1,72 @@
+#pragma once
+
+#include "BrowserSettings.h"
+#include "LoadFailure.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+class Navigation;
+class PageDocument;
+class QNetworkCookieJar;
+struct RenderedPage;
+
+// The page engine without a widget (QtCore + QtNetwork), shared by the hidden browser control
+// and by command-line tools. It loads http, https and about:blank, runs no script, and keeps
+// one current document.
+//
+// A navigation:  navigate() -> "正在打开网页 <address>..." (again after each redirect) ->
+// fetch, decode, parse and innerText (off the UI thread) -> the document is set -> "完成".
+// Every navigation, good or failed, ends in exactly one "完成"; a failed one leaves an empty
+// document and says why in lastFailure(). Signals come from the event loop only, never from
+// inside navigate() or stop(), so a receiver may call both from its slot. A load that stop()
+// or a newer navigate() replaced never emits again and never touches the document.
+//
+// After a page's "完成", a <meta http-equiv="refresh"> (delay up to maxRefreshDelaySeconds, at
+// most maxRefreshes in a row) navigates again after its delay; stop() and navigate() cancel
+// it. A command-line tool waits for "完成" with isRefreshPending() false to get the last page.
+class PageEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PageEngine(const BrowserSettings &settings = {}, QObject *parent = nullptr);
+    ~PageEngine() override;
+
+    // The address is taken as typed: spaces and Chinese are percent-encoded as UTF-8.
+    void navigate(const QString &address);
+    // Cancels the load under way (leaving an empty document, failure Stopped, and no "完成")
+    // and any pending refresh. A loaded page stays.
+    void stop();
+
+    bool isLoading() const { return m_navigation != nullptr; }
+    bool isRefreshPending() const { return m_refreshTimer.isActive(); }
+
+    // The current document: body text, title() and url(), the final address after redirects
+    // and refreshes. Throws BrowserError before the first navigation ends and while one is
+    // under way. The reference stays valid until the next navigation starts.
+    const PageDocument &document() const;
+    // Why the last navigation failed; kind None after a good one.
+    const LoadFailure &lastFailure() const { return m_failure; }
+
+signals:
+    void statusTextChanged(const QString &text);
+
+private:
+    void load(const QUrl &url);
+    void dropNavigation();
+    void navigationFinished(Navigation *navigation);
+    void scheduleRefresh(const RenderedPage &page, const QUrl &pageUrl);
+
+    BrowserSettings m_settings;
+    QNetworkCookieJar *m_cookies;       // in memory, for this run only
+    Navigation *m_navigation = nullptr; // the one navigation whose signals count
+    std::unique_ptr<PageDocument> m_document;
+    LoadFailure m_failure;
+    QTimer m_refreshTimer;
+    QUrl m_refreshUrl;
+    int m_refreshes = 0; // refreshes followed since the last navigate()
+};

@@ -1,0 +1,276 @@
+#include "PageFetch.h"
+
+#include "BodyDecoder.h"
+#include "BrowserAddress.h"
+#include "BrowserRequest.h"
+#include "ContentType.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QSslError>
+
+namespace {
+
+constexpr qint64 ReadChunkBytes = 64 * 1024;
+// Qt stops reading the socket while this much is unread, so a burst cannot pile up unseen.
+constexpr qint64 ReadBufferBytes = 1024 * 1024;
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString seconds(int milliseconds)
+{
+    return QString::number(milliseconds / 1000.0);
+}
+
+QString shown(const QUrl &url)
+{
+    return url.toDisplayString();
+}
+
+} // namespace
+
+PageFetch::PageFetch(QNetworkCookieJar *cookies, const BrowserSettings &settings, QObject *parent)
+    : QObject(parent), m_cookies(cookies), m_settings(settings)
+{
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(m_settings.stallTimeoutMs);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        fail({LoadFailure::Kind::Timeout,
+              QStringLiteral("no data for %1 s: %2")
+                  .arg(seconds(m_settings.stallTimeoutMs), shown(m_url))});
+    });
+    m_loadTimer.setSingleShot(true);
+    m_loadTimer.setInterval(m_settings.loadTimeoutMs);
+    connect(&m_loadTimer, &QTimer::timeout, this, [this] {
+        fail({LoadFailure::Kind::Timeout,
+              QStringLiteral("not loaded within %1 s: %2")
+                  .arg(seconds(m_settings.loadTimeoutMs), shown(m_url))});
+    });
+}
+
+PageFetch::~PageFetch()
+{
+    release();
+}
+
+void PageFetch::start(const QUrl &url)
+{
+    m_loadTimer.start();
+    request(url);
+}
+
+void PageFetch::cancel()
+{
+    release();
+}
+
+void PageFetch::request(const QUrl &url)
+{
+    m_url = url;
+    m_charset.clear();
+    m_sslErrors.clear();
+    m_rawBytes = 0;
+    m_decoder.reset();
+    m_network = new QNetworkAccessManager(this);
+    QObject *jarOwner = m_cookies->parent();
+    m_network->setCookieJar(m_cookies);
+    m_cookies->setParent(jarOwner); // shared: the manager must not delete it
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_reply = m_network->get(browserRequest(url));
+    QNetworkReply *reply = m_reply;
+    reply->setReadBufferSize(ReadBufferBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply == m_reply && !m_decoder)
+            acceptHeaders(reply);
+    });
+    connect(reply, &QIODevice::readyRead, this, [this, reply] {
+        if (reply == m_reply && m_decoder)
+            readBody(reply);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply == m_reply)
+            replyFinished(reply);
+    });
+    // Recorded for the message only: certificate errors are never ignored.
+    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError> &errors) {
+        if (reply != m_reply)
+            return;
+        QStringList texts;
+        for (const QSslError &error : errors)
+            texts << error.errorString();
+        m_sslErrors = texts.join(QStringLiteral("; "));
+    });
+    m_stallTimer.start();
+    emit requesting(url);
+}
+
+// False when the fetch moved on (redirect) or ended; the caller then returns at once.
+bool PageFetch::acceptHeaders(QNetworkReply *reply)
+{
+    m_stallTimer.start();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (isRedirectStatus(status) && reply->hasRawHeader("Location")) {
+        const QUrl location(QString::fromUtf8(reply->rawHeader("Location")), QUrl::TolerantMode);
+        return redirect(m_url.resolved(location));
+    }
+    if (status >= 400) {
+        const QString reason =
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        fail({LoadFailure::Kind::HttpStatus,
+              QStringLiteral("HTTP %1 %2: %3").arg(status).arg(reason, shown(m_url)), status});
+        return false;
+    }
+    const QByteArray encoding = reply->rawHeader("Content-Encoding");
+    const auto coding = BodyDecoder::codingFor(encoding);
+    if (!coding) {
+        fail({LoadFailure::Kind::ContentDecoding,
+              QStringLiteral("unsupported Content-Encoding \"%1\": %2")
+                  .arg(QString::fromLatin1(encoding), shown(m_url))});
+        return false;
+    }
+    bool known = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > m_settings.maxBodyBytes) {
+        fail({LoadFailure::Kind::TooLarge, QStringLiteral("page larger than %1 bytes: %2")
+                                               .arg(m_settings.maxBodyBytes)
+                                               .arg(shown(m_url))});
+        return false;
+    }
+    m_charset = charsetParameter(reply->rawHeader("Content-Type"));
+    m_decoder = std::make_unique<BodyDecoder>(*coding, m_settings.maxBodyBytes);
+    return true;
+}
+
+bool PageFetch::redirect(const QUrl &target)
+{
+    if (++m_redirects > m_settings.maxRedirects) {
+        fail({LoadFailure::Kind::TooManyRedirects, QStringLiteral("more than %1 redirects: %2")
+                                                       .arg(m_settings.maxRedirects)
+                                                       .arg(shown(m_url))});
+        return false;
+    }
+    switch (addressKind(target)) {
+    case AddressKind::Web:
+        break;
+    case AddressKind::Invalid:
+        fail({LoadFailure::Kind::InvalidAddress,
+              QStringLiteral("redirect to an invalid address from %1").arg(shown(m_url))});
+        return false;
+    case AddressKind::Blank:
+    case AddressKind::Refused:
+        fail({LoadFailure::Kind::SchemeRefused,
+              QStringLiteral("redirect to %1 refused: %2").arg(target.scheme(), shown(m_url))});
+        return false;
+    }
+    if (m_url.scheme() == u"https" && target.scheme() == u"http") {
+        fail({LoadFailure::Kind::InsecureRedirect,
+              QStringLiteral("redirect from https to http refused: %1").arg(shown(target))});
+        return false;
+    }
+    dropReply(); // the load's deadline runs on across redirects
+    request(target);
+    return false;
+}
+
+bool PageFetch::readBody(QNetworkReply *reply)
+{
+    m_stallTimer.start();
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray chunk = reply->read(ReadChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        m_rawBytes += chunk.size();
+        BodyDecoder::Status status = m_rawBytes > m_settings.maxBodyBytes
+                                         ? BodyDecoder::Status::TooLarge
+                                         : m_decoder->feed(chunk);
+        if (status == BodyDecoder::Status::TooLarge) {
+            fail({LoadFailure::Kind::TooLarge, QStringLiteral("page larger than %1 bytes: %2")
+                                                   .arg(m_settings.maxBodyBytes)
+                                                   .arg(shown(m_url))});
+            return false;
+        }
+        if (status == BodyDecoder::Status::Corrupt) {
+            fail({LoadFailure::Kind::ContentDecoding,
+                  QStringLiteral("corrupt compressed page: %1").arg(shown(m_url))});
+            return false;
+        }
+    }
+    return true;
+}
+
+void PageFetch::replyFinished(QNetworkReply *reply)
+{
+    const bool hasHeaders = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (!m_decoder && hasHeaders && !acceptHeaders(reply))
+        return;
+    if (m_decoder && !readBody(reply))
+        return;
+    if (reply->error() != QNetworkReply::NoError || !m_decoder) {
+        fail(replyFailure(*reply));
+        return;
+    }
+    if (m_decoder->finish() == BodyDecoder::Status::Corrupt) {
+        fail({LoadFailure::Kind::ContentDecoding,
+              QStringLiteral("corrupt compressed page: %1").arg(shown(m_url))});
+        return;
+    }
+    succeed();
+}
+
+LoadFailure PageFetch::replyFailure(const QNetworkReply &reply) const
+{
+    const QString address = shown(m_url);
+    switch (reply.error()) {
+    case QNetworkReply::HostNotFoundError:
+        return {LoadFailure::Kind::Dns, QStringLiteral("host not found: %1").arg(m_url.host())};
+    case QNetworkReply::ConnectionRefusedError:
+        return {LoadFailure::Kind::ConnectionRefused,
+                QStringLiteral("connection refused: %1").arg(address)};
+    case QNetworkReply::SslHandshakeFailedError:
+        return {LoadFailure::Kind::Tls,
+                QStringLiteral("TLS failed (%1): %2")
+                    .arg(m_sslErrors.isEmpty() ? reply.errorString() : m_sslErrors, address)};
+    case QNetworkReply::TimeoutError:
+        return {LoadFailure::Kind::Timeout,
+                QStringLiteral("timed out (%1): %2").arg(reply.errorString(), address)};
+    default:
+        return {LoadFailure::Kind::Network,
+                QStringLiteral("network error (%1): %2").arg(reply.errorString(), address)};
+    }
+}
+
+void PageFetch::fail(LoadFailure failure)
+{
+    release();
+    m_failure = std::move(failure);
+    emit finished();
+}
+
+void PageFetch::succeed()
+{
+    m_body = m_decoder->takeOutput();
+    release();
+    emit finished();
+}
+
+void PageFetch::release()
+{
+    m_stallTimer.stop();
+    m_loadTimer.stop();
+    dropReply();
+}
+
+void PageFetch::dropReply()
+{
+    m_decoder.reset();
+    if (!m_network)
+        return;
+    m_reply->disconnect(this);
+    m_network->deleteLater(); // takes the reply and its connections along
+    m_network = nullptr;
+    m_reply = nullptr;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// A canned response: a script of raw bytes, pauses and endings that the fixture server plays
+// to one client as written, whether or not it is good HTTP. Hostile behaviours are scripts
+// too: a body that never ends is repeat(bytes, -1), a trickle is repeat("x", -1, 1000).
+class FixtureResponse
+{
+public:
+    struct Step
+    {
+        enum class Kind
+        {
+            Send,
+            Pause,
+            Repeat,
+            Reset,
+            Hang
+        };
+        Kind kind = Kind::Send;
+        QByteArray bytes;
+        qint64 times = 1; // Repeat: how often; negative is forever
+        int ms = 0;       // Pause: how long; Repeat: the wait between sends
+    };
+
+    // A whole HTTP/1.1 response: the status line, the given header lines, Content-Length and
+    // "Connection: close", then the body.
+    static FixtureResponse http(int status, const QByteArray &body,
+                                const QList<QByteArray> &headers = {});
+    static FixtureResponse page(const QByteArray &html,
+                                const QByteArray &contentType = "text/html; charset=utf-8");
+    static FixtureResponse redirect(int status, const QByteArray &location);
+
+    FixtureResponse &send(const QByteArray &bytes);
+    FixtureResponse &pause(int ms);
+    FixtureResponse &repeat(const QByteArray &bytes, qint64 times, int intervalMs = 0);
+    FixtureResponse &reset(); // an abortive close (RST) once everything before it is sent
+    FixtureResponse &hang();  // send nothing more and keep the connection open
+    // Without reset() or hang() the connection is closed normally after the last step.
+
+    const QList<Step> &steps() const { return m_steps; }
+
+private:
+    QList<Step> m_steps;
+};
+
+// Raw pieces for scripts.
+namespace Fixture {
+
+// "HTTP/1.1 <status> <reason>", the header lines and the empty line; nothing is added.
+QByteArray head(int status, const QList<QByteArray> &headers = {});
+// The bytes of FixtureResponse::http(), for scripts that add pauses or endings around them.
+QByteArray response(int status, const QByteArray &body, const QList<QByteArray> &headers = {});
+QByteArray chunked(const QList<QByteArray> &chunks); // chunked encoding with its last chunk
+QByteArray gzip(const QByteArray &data);
+QByteArray zlibDeflate(const QByteArray &data); // "deflate" as the standard means it
+QByteArray rawDeflate(const QByteArray &data);  // "deflate" as many servers send it
+// A gzip stream that unpacks to `mebibytes` (at least 1) MiB of zeros, about a thousandth of that
+// on the wire, built without ever holding the zeros: a gzip bomb of any size.
+QByteArray gzipZeros(qint64 mebibytes);
+
+} // namespace Fixture
