@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -101,7 +102,8 @@ void TestFormHandlers::createForm(FormSettings settings)
     settings.searchPageAddress = m_server->url("/s?wd=").toString();
     m_form = new TForm1(settings);
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QApplication::setActiveWindow(m_form);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
 }
 
 void TestFormHandlers::queryWithEmptyCity_data()
@@ -176,9 +178,13 @@ void TestFormHandlers::doubleClickEmptiesCityBox()
     QCOMPARE(city->currentText(), QString());
     QCOMPARE(city->count(), 0);
 
-    // Typing a city and querying still works with the empty list.
-    QTest::keyClicks(city, QStringLiteral("上海"));
+    // Typing a city (through an input method, as Chinese is typed) and querying still works
+    // with the empty list; the typed text counts as a key press in the box.
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("上海"));
+    QApplication::sendEvent(city, &typed);
     QCOMPARE(city->currentText(), QStringLiteral("上海"));
+    QVERIFY(find<QPushButton>("Button3")->isDefault());
     QTest::mouseClick(find<QPushButton>("Button3"), Qt::LeftButton);
     QTRY_COMPARE(m_server->requests().size(), 1);
     QCOMPARE(decodedTarget(m_server->requests().first()), QStringLiteral("/s?wd=上海空气质量指数"));
@@ -191,20 +197,25 @@ void TestFormHandlers::defaultButton_data()
     QTest::addColumn<QString>("enterOn");
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("queried");
+    QTest::addColumn<bool>("listCleared");
 
-    QTest::newRow("no key yet, Enter on the tabs") << 0 << "tabs" << 0 << false;
-    QTest::newRow("the first key is Enter in the box") << 0 << "ComboBox_Url" << 0 << false;
+    QTest::newRow("no key yet, Enter on the tabs") << 0 << "tabs" << 0 << false << false;
+    QTest::newRow("the first key is Enter in the box")
+        << 0 << "ComboBox_Url" << 0 << false << false;
     QTest::newRow("after a letter, Enter in the box")
-        << int(Qt::Key_A) << "ComboBox_Url" << 0 << true;
-    QTest::newRow("after a letter, Enter on the tabs") << int(Qt::Key_A) << "tabs" << 0 << true;
+        << int(Qt::Key_A) << "ComboBox_Url" << 0 << true << true;
+    QTest::newRow("after a letter, Enter on the tabs")
+        << int(Qt::Key_A) << "tabs" << 0 << true << true;
     QTest::newRow("after Escape, Enter in the box")
-        << int(Qt::Key_Escape) << "ComboBox_Url" << 0 << true;
+        << int(Qt::Key_Escape) << "ComboBox_Url" << 0 << true << true;
     QTest::newRow("after an arrow key, Enter in the box")
-        << int(Qt::Key_Left) << "ComboBox_Url" << 0 << true;
+        << int(Qt::Key_Left) << "ComboBox_Url" << 0 << true << true;
     QTest::newRow("after a letter, Enter in the list, which takes it")
-        << int(Qt::Key_A) << "Memo1" << 0 << false;
+        << int(Qt::Key_A) << "Memo1" << 0 << false << false;
+    QTest::newRow("after a letter, Enter on focused 清空 pushes 清空")
+        << int(Qt::Key_A) << "Button4" << 0 << false << true;
     QTest::newRow("after a letter, Enter on another page, where 查询 is hidden")
-        << int(Qt::Key_A) << "tabs" << 1 << false;
+        << int(Qt::Key_A) << "tabs" << 1 << false << false;
 }
 
 // Before a key press in the city box Enter does not query; from the key press on, Enter in
@@ -215,13 +226,16 @@ void TestFormHandlers::defaultButton()
     QFETCH(QString, enterOn);
     QFETCH(int, page);
     QFETCH(bool, queried);
+    QFETCH(bool, listCleared);
     createForm();
     auto *city = find<QComboBox>("ComboBox_Url");
     auto *memo = find<QPlainTextEdit>("Memo1");
     auto *query = find<QPushButton>("Button3");
+    auto *pageControl = find<QTabWidget>("PageControl1");
     memo->setPlainText(QStringLiteral("旧结果"));
 
     if (keyBefore) {
+        city->setFocus();
         const QString before = city->currentText();
         QTest::keyClick(city, Qt::Key(keyBefore));
         if (keyBefore == Qt::Key_Escape)
@@ -229,14 +243,21 @@ void TestFormHandlers::defaultButton()
     }
     QCOMPARE(query->isDefault(), keyBefore != 0);
 
-    find<QTabWidget>("PageControl1")->setCurrentIndex(page);
-    QWidget *target = enterOn == QLatin1String("tabs") ? find<QTabWidget>("PageControl1")->tabBar()
+    pageControl->setCurrentIndex(page);
+    QWidget *target = enterOn == QLatin1String("tabs") ? pageControl->tabBar()
                                                        : find<QWidget>(qPrintable(enterOn));
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key_Return);
 
-    QCOMPARE(memo->toPlainText().isEmpty(), queried);
-    QTRY_COMPARE(m_server->requests().size(), queried ? 1 : 0);
-    // Whichever control took Enter, from now on 查询 is the default once the box saw a key.
+    QCOMPARE(memo->toPlainText().isEmpty(), listCleared);
+    if (queried) {
+        QTRY_COMPARE(m_server->requests().size(), 1);
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+    // From the box's first key press on, 查询 stays the default.
     QCOMPARE(query->isDefault(), keyBefore != 0 || enterOn == QLatin1String("ComboBox_Url"));
     QCOMPARE(city->count(), 10);
 }
