@@ -7,6 +7,9 @@
 #include "SearchAddress.h"
 #include "VerificationPage.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 BrowserSettings engineSettings(int timeoutMs)
@@ -52,7 +55,7 @@ void CityLookup::start()
 void CityLookup::onStatusText(const QString &text)
 {
     // Each page of a refresh chain says "完成"; only the last one is the answer.
-    if (m_finished || text != QLatin1String("完成") || m_engine->isRefreshPending())
+    if (m_finished || text != QStringLiteral("完成") || m_engine->isRefreshPending())
         return;
     judgeLoadedPage();
 }
@@ -81,8 +84,9 @@ void CityLookup::judgeLoadedPage()
         }
         finish(m_outcome.city + snippet, {});
     } catch (const BrowserError &error) {
-        finish({}, QStringLiteral("the page could not be read: %1")
-                       .arg(QString::fromUtf8(error.what())));
+        finish(
+            {},
+            QStringLiteral("the page could not be read: %1").arg(QString::fromUtf8(error.what())));
     }
 }
 

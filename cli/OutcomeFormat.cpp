@@ -4,12 +4,17 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 QByteArray TextLine(const LookupOutcome &outcome)
 {
     if (!outcome.ok())
         return {};
-    return outcome.resultLine.toUtf8() + '\n';
+    // One line per city, whatever blocks the snippet spans on the page.
+    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+    QString line = outcome.resultLine;
+    line.replace(lineBreaks, QStringLiteral(" "));
+    return line.toUtf8() + '\n';
 }
 
 QByteArray JsonLine(const LookupOutcome &outcome)

@@ -15,7 +15,13 @@ struct QueryOptions
 
 struct ParsedCommandLine
 {
-    enum class Action { Run, Help, Version, UsageError };
+    enum class Action
+    {
+        Run,
+        Help,
+        Version,
+        UsageError
+    };
 
     Action action = Action::UsageError;
     QueryOptions options;

@@ -6,8 +6,7 @@
 QueryRunner::QueryRunner(QueryOptions options, std::FILE *out, std::FILE *err, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_out(out), m_err(err),
       m_outcomes(m_options.cities.size())
-{
-}
+{}
 
 void QueryRunner::start()
 {

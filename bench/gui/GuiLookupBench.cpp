@@ -41,8 +41,7 @@ int main(int argc, char *argv[])
         const QString text = memo->toPlainText();
         if (text.isEmpty())
             return; // "查询" clears the list first
-        std::printf("elapsed_ms=%.1f\n%s\n", clock.nsecsElapsed() / 1e6,
-                    text.toUtf8().constData());
+        std::printf("elapsed_ms=%.1f\n%s\n", clock.nsecsElapsed() / 1e6, text.toUtf8().constData());
         QApplication::exit(0);
     });
     QTimer::singleShot(30000, &app, [] {

@@ -16,9 +16,11 @@ const QByteArray FoundPage =
     "<div>相关结果约100个</div><script>var s = '空气质量指数：脚本里的不算';</script>"
     "<div><span>空气质量指数：</span>85 良</div><div>数据来源：中国环境监测总站</div>"
     "</body></html>";
-const QByteArray NoSnippetPage =
-    "<html><head><title>结果_百度搜索</title></head><body>"
-    "<div>空气质量指数：85 良</div><div>没有来源</div></body></html>";
+// The snippet spans two blocks, so its text has a line break.
+const QByteArray MultiLinePage = "<html><body><div>空气质量指数：85 良</div><div>PM2.5：62</div>"
+                                 "<div>数据来源：中国环境监测总站</div></body></html>";
+const QByteArray NoSnippetPage = "<html><head><title>结果_百度搜索</title></head><body>"
+                                 "<div>空气质量指数：85 良</div><div>没有来源</div></body></html>";
 // The check page says nothing about a check in its visible text; only its title does.
 const QByteArray VerificationTitlePage =
     "<html><head><title>百度安全验证</title></head><body><div>请稍候</div></body></html>";
@@ -28,15 +30,16 @@ const QByteArray NeutralPage =
 FixtureResponse delayedPage(int ms, const QByteArray &html)
 {
     return FixtureResponse().pause(ms).send(
-        Fixture::head(200, {"Content-Type: text/html; charset=utf-8",
-                            "Content-Length: " + QByteArray::number(html.size()),
-                            "Connection: close"}) +
+        Fixture::head(200,
+                      {"Content-Type: text/html; charset=utf-8",
+                       "Content-Length: " + QByteArray::number(html.size()), "Connection: close"}) +
         html);
 }
 
 QByteArray cityPage(const QString &city)
 {
-    return "<html><body><p>空气质量指数：" + city.toUtf8() + " 良</p><p>数据来源：站</p></body></html>";
+    return "<html><body><p>空气质量指数：" + city.toUtf8() +
+           " 良</p><p>数据来源：站</p></body></html>";
 }
 
 struct Run
@@ -45,6 +48,16 @@ struct Run
     QByteArray out;
     QByteArray err;
 };
+
+void startQuery(QProcess &process, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *proxy :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
+        environment.remove(QString::fromLatin1(proxy));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(BRISVANE_QUERY_PATH), arguments);
+}
 
 } // namespace
 
@@ -61,6 +74,7 @@ private slots:
     void timeoutIsEnforcedWhateverTheServerDoes();
     void jsonParsesBack();
     void outputKeepsTheGivenOrder();
+    void atMostFourLoadsAtOnce();
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
@@ -78,9 +92,11 @@ void TestBrisvaneQuery::initTestCase()
 {
     QVERIFY(m_server.start());
     m_server.route("/found/s", FixtureResponse::page(FoundPage));
+    m_server.route("/multiline/s", FixtureResponse::page(MultiLinePage));
     m_server.route("/nosnippet/s", FixtureResponse::page(NoSnippetPage));
     m_server.route("/verify/s", FixtureResponse::page(VerificationTitlePage));
-    m_server.route("/verify-redirect/s", FixtureResponse::redirect(302, "/wappass/captcha/index.html"));
+    m_server.route("/verify-redirect/s",
+                   FixtureResponse::redirect(302, "/wappass/captcha/index.html"));
     m_server.route("/wappass/captcha/index.html", FixtureResponse::page(NeutralPage));
     m_server.route("/gone/s", FixtureResponse::http(503, "busy", {"Content-Type: text/plain"}));
     m_server.route("/hang/s", FixtureResponse().hang());
@@ -94,12 +110,8 @@ void TestBrisvaneQuery::initTestCase()
 Run TestBrisvaneQuery::run(const QStringList &arguments)
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
-        environment.remove(QString::fromLatin1(proxy));
-    process.setProcessEnvironment(environment);
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(BRISVANE_QUERY_PATH), arguments);
+    startQuery(process, arguments);
     // The fixture server lives in this thread: wait with the event loop running.
     if (!finished.wait(60000)) {
         process.kill();
@@ -136,15 +148,18 @@ void TestBrisvaneQuery::lookup_data()
 
     QTest::newRow("found") << searchAddress("/found/s") << 0
                            << QStringLiteral("北京空气质量指数：85 良\n") << QString();
+    QTest::newRow("snippet over several lines is one line")
+        << searchAddress("/multiline/s") << 0
+        << QStringLiteral("北京空气质量指数：85 良 PM2.5：62\n") << QString();
     QTest::newRow("no snippet") << searchAddress("/nosnippet/s") << 1 << QString()
                                 << QStringLiteral("no air-quality snippet");
     QTest::newRow("verification page") << searchAddress("/verify/s") << 1 << QString()
-                                        << QStringLiteral("verification page (百度安全验证)");
+                                       << QStringLiteral("verification page (百度安全验证)");
     QTest::newRow("verification page after a redirect")
         << searchAddress("/verify-redirect/s") << 1 << QString()
         << QStringLiteral("verification page (百度安全验证)");
-    QTest::newRow("refused connection") << m_refusedAddress << 1 << QString()
-                                        << QStringLiteral("load failed: connection refused");
+    QTest::newRow("refused connection")
+        << m_refusedAddress << 1 << QString() << QStringLiteral("load failed: connection refused");
     QTest::newRow("HTTP status") << searchAddress("/gone/s") << 1 << QString()
                                  << QStringLiteral("load failed: HTTP 503");
 }
@@ -178,15 +193,18 @@ void TestBrisvaneQuery::cityIsSearchedAsTyped()
     QCOMPARE(QString::fromUtf8(result.out), city + QStringLiteral("空气质量指数：85 良\n"));
 
     const QByteArray target = m_server.requests().constLast().target;
-    const QByteArray query = QUrl(QStringLiteral("http://h") + QString::fromLatin1(target)).query(QUrl::FullyDecoded).toUtf8();
-    QCOMPARE(QString::fromUtf8(query), QStringLiteral("wd=") + city + QStringLiteral("空气质量指数"));
+    const QByteArray query = QUrl(QStringLiteral("http://h") + QString::fromLatin1(target))
+                                 .query(QUrl::FullyDecoded)
+                                 .toUtf8();
+    QCOMPARE(QString::fromUtf8(query),
+             QStringLiteral("wd=") + city + QStringLiteral("空气质量指数"));
 }
 
 void TestBrisvaneQuery::timeoutIsEnforcedWhateverTheServerDoes()
 {
-    const Run result = run({QStringLiteral("--timeout"), QStringLiteral("1"),
-                            QStringLiteral("--search-address"), searchAddress("/hang/s"),
-                            QStringLiteral("北京")});
+    const Run result =
+        run({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("--search-address"),
+             searchAddress("/hang/s"), QStringLiteral("北京")});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.contains("load failed: timed out after 1 s"), result.err.constData());
@@ -194,7 +212,7 @@ void TestBrisvaneQuery::timeoutIsEnforcedWhateverTheServerDoes()
 
 void TestBrisvaneQuery::jsonParsesBack()
 {
-    const QString found = searchAddress("/found/s");
+    const QString found = searchAddress("/multiline/s");
     const QString none = m_refusedAddress;
     const Run first = run({QStringLiteral("--json"), QStringLiteral("--search-address"), found,
                            QStringLiteral("北京")});
@@ -213,7 +231,9 @@ void TestBrisvaneQuery::jsonParsesBack()
     QCOMPARE(ok.value(QStringLiteral("city")).toString(), QStringLiteral("北京"));
     QCOMPARE(ok.value(QStringLiteral("address")).toString(),
              found + QStringLiteral("北京空气质量指数"));
-    QCOMPARE(ok.value(QStringLiteral("result")).toString(), QStringLiteral("北京空气质量指数：85 良"));
+    // The result line as the page gave it, line break included.
+    QCOMPARE(ok.value(QStringLiteral("result")).toString(),
+             QStringLiteral("北京空气质量指数：85 良\nPM2.5：62"));
     QCOMPARE(ok.value(QStringLiteral("ok")), QJsonValue(true));
     QVERIFY(ok.value(QStringLiteral("error")).isNull());
     QVERIFY(ok.value(QStringLiteral("elapsed_ms")).isDouble());
@@ -224,8 +244,9 @@ void TestBrisvaneQuery::jsonParsesBack()
     QCOMPARE(failed.value(QStringLiteral("city")).toString(), QStringLiteral("上海"));
     QCOMPARE(failed.value(QStringLiteral("ok")), QJsonValue(false));
     QVERIFY(failed.value(QStringLiteral("result")).isNull());
-    QVERIFY(failed.value(QStringLiteral("error")).toString().contains(
-        QStringLiteral("connection refused")));
+    QVERIFY(failed.value(QStringLiteral("error"))
+                .toString()
+                .contains(QStringLiteral("connection refused")));
     QVERIFY(second.err.contains("connection refused"));
 }
 
@@ -255,6 +276,35 @@ void TestBrisvaneQuery::outputKeepsTheGivenOrder()
     QCOMPARE(err.count(QLatin1Char('\n')), 1);
 }
 
+void TestBrisvaneQuery::atMostFourLoadsAtOnce()
+{
+    // Four cities that never answer hold every slot until their time runs out; the fifth
+    // must not be asked for before then.
+    const QStringList cities = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
+                                QStringLiteral("丁"), QStringLiteral("戊")};
+    for (qsizetype i = 0; i < cities.size(); ++i)
+        routeSearch("/limit/s", cities.at(i),
+                    i < 4 ? FixtureResponse().hang()
+                          : FixtureResponse::page(cityPage(cities.at(i))));
+
+    const qsizetype before = m_server.requests().size();
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    startQuery(process, QStringList{QStringLiteral("--timeout"), QStringLiteral("3"),
+                                    QStringLiteral("--search-address"), searchAddress("/limit/s")} +
+                            cities);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size() - before, 4, 10000);
+    QTest::qWait(500);
+    QCOMPARE(m_server.requests().size() - before, 4);
+
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(m_server.requests().size() - before, 5);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+             QStringLiteral("戊空气质量指数：戊 良\n"));
+    QCOMPARE(process.readAllStandardError().count("timed out after 3 s"), 4);
+}
+
 void TestBrisvaneQuery::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -263,16 +313,17 @@ void TestBrisvaneQuery::usageErrors_data()
     QTest::newRow("no city") << QStringList() << QStringLiteral("at least one city");
     QTest::newRow("empty city") << QStringList{QStringLiteral("北京"), QString()}
                                 << QStringLiteral("City 2 is empty");
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus"), QStringLiteral("北京")}
-                                    << QStringLiteral("bogus");
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--bogus"), QStringLiteral("北京")}
+        << QStringLiteral("bogus");
     QTest::newRow("timeout not a number")
         << QStringList{QStringLiteral("--timeout"), QStringLiteral("soon"), QStringLiteral("北京")}
         << QStringLiteral("--timeout");
-    QTest::newRow("timeout zero")
-        << QStringList{QStringLiteral("--timeout"), QStringLiteral("0"), QStringLiteral("北京")}
-        << QStringLiteral("--timeout");
-    QTest::newRow("timeout without value") << QStringList{QStringLiteral("--timeout")}
-                                           << QStringLiteral("timeout");
+    QTest::newRow("timeout zero") << QStringList{QStringLiteral("--timeout"), QStringLiteral("0"),
+                                                 QStringLiteral("北京")}
+                                  << QStringLiteral("--timeout");
+    QTest::newRow("timeout without value")
+        << QStringList{QStringLiteral("--timeout")} << QStringLiteral("timeout");
     QTest::newRow("search address not http")
         << QStringList{QStringLiteral("--search-address"), QStringLiteral("file:///etc/passwd?wd="),
                        QStringLiteral("北京")}
