@@ -14,10 +14,6 @@ command -v npm >/dev/null || bash bench/peers/install-missing.sh npm
 [[ -d bench/peers/node_modules/playwright-core ]] ||
     (cd bench/peers && npm ci --no-audit --no-fund --silent)
 
-[[ -f "$build/CMakeCache.txt" ]] ||
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target brisvane-query bench-gui-lookup >/dev/null
-
 work=$(mktemp -d)
 server_pid=
 cleanup() {
@@ -25,6 +21,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+{
+    [[ -f "$build/CMakeCache.txt" ]] ||
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$build" --target brisvane-query bench-gui-lookup
+} >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
 /usr/bin/python3 bench/peers/make-result-page.py "$work/page.html"
 /usr/bin/python3 bench/peers/result-page-server.py "$work/page.html" >"$work/port" &

@@ -10,10 +10,6 @@ build=${BUILD_DIR:-build}
 bash tools/install-deps.sh
 bash bench/peers/install-missing.sh xvfb xdotool x11-utils python3
 
-[[ -f "$build/CMakeCache.txt" ]] ||
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target brisvane bench-minimal-window >/dev/null
-
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -21,6 +17,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+{
+    [[ -f "$build/CMakeCache.txt" ]] ||
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$build" --target brisvane bench-minimal-window
+} >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
 # A private display with no TCP listener; Xvfb picks a free number and reports it on fd 3.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
