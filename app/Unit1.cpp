@@ -25,6 +25,11 @@ namespace {
 QString ProductCode;
 QString ProductTitle;
 
+// Far beyond any real air-quality snippet (tens of characters), and short enough for the list
+// to lay out at once: a longer one, which only a broken or hostile page gives, counts as no
+// result rather than freezing the window while the list lays out megabytes of one line.
+constexpr qsizetype MaxResultLength = 100000;
+
 bool isEnterKey(const QKeyEvent &event)
 {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
@@ -178,7 +183,7 @@ void TForm1::WebBrowser1StatusTextChange(const QString &Text)
         return;
     try {
         const QString result = ExtractResult(WebBrowser1->Document().Body().Innertext());
-        if (result.isEmpty())
+        if (result.isEmpty() || result.size() > MaxResultLength)
             return;
         // Only a line that is the bare result counts: lines added here carry the city.
         if (ContainsLineIgnoringCase(lines(*Memo1), result))

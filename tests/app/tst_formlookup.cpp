@@ -148,6 +148,12 @@ void TestFormLookup::resultLine_data()
     QTest::newRow("start marker without end marker")
         << QByteArray("<p>空气质量指数：85 良</p>") << "";
     QTest::newRow("end marker without the words") << QByteArray("<p>X 数据来源：Y</p>") << "";
+    // Megabytes of "result" from a broken page would freeze the list while it lays them out.
+    QTest::newRow("snippet of 100,000 characters")
+        << "<p>空气质量指数：" + QByteArray(100000 - 7, 'x') + "数据来源：Y</p>"
+        << "北京空气质量指数：" + QString(100000 - 7, u'x');
+    QTest::newRow("snippet of over 100,000 characters")
+        << "<p>空气质量指数：" + QByteArray(100000 - 6, 'x') + "数据来源：Y</p>" << "";
 }
 
 void TestFormLookup::resultLine()
