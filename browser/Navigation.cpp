@@ -2,7 +2,6 @@
 
 #include "BrowserAddress.h"
 #include "PageFetch.h"
-#include "PageRenderer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,7 +19,8 @@ RenderedPage emptyPage()
 
 Navigation::Navigation(QNetworkCookieJar *cookies, const BrowserSettings &settings, const QUrl &url,
                        QObject *parent)
-    : QObject(parent), m_fetch(new PageFetch(cookies, settings, this)), m_url(url)
+    : QObject(parent), m_fetch(new PageFetch(cookies, settings, this)),
+      m_maxBodyBytes(settings.maxBodyBytes), m_url(url)
 {
     connect(m_fetch, &PageFetch::requesting, this, [this](const QUrl &address) {
         emit statusText(QStringLiteral("正在打开网页 %1...").arg(address.toDisplayString()));
@@ -74,17 +74,32 @@ void Navigation::fetched()
         fail(m_fetch->failure());
         return;
     }
-    m_render = new QFutureWatcher<RenderedPage>(this);
+    m_render = new QFutureWatcher<RenderedBody>(this);
     connect(m_render, &QFutureWatcherBase::finished, this, &Navigation::rendered);
-    m_render->setFuture(QtConcurrent::run(&renderPage, m_fetch->takeBody(), m_fetch->charset()));
+    m_render->setFuture(QtConcurrent::run(&renderBody, m_fetch->takeBody(), m_fetch->coding(),
+                                          m_fetch->charset(), m_maxBodyBytes));
 }
 
 void Navigation::rendered()
 {
     if (m_cancelled)
         return;
-    m_page = m_render->result();
-    emit finished();
+    const RenderedBody rendered = m_render->result();
+    switch (rendered.status) {
+    case BodyDecoder::Status::Ok:
+        m_page = rendered.page;
+        emit finished();
+        return;
+    case BodyDecoder::Status::TooLarge:
+        fail({LoadFailure::Kind::TooLarge, QStringLiteral("page larger than %1 bytes unpacked: %2")
+                                               .arg(m_maxBodyBytes)
+                                               .arg(m_url.toDisplayString())});
+        return;
+    case BodyDecoder::Status::Corrupt:
+        fail({LoadFailure::Kind::ContentDecoding,
+              QStringLiteral("corrupt compressed page: %1").arg(m_url.toDisplayString())});
+        return;
+    }
 }
 
 void Navigation::fail(LoadFailure failure)

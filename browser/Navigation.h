@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BodyRenderer.h"
 #include "BrowserSettings.h"
 #include "LoadFailure.h"
 #include "RenderedPage.h"
@@ -12,9 +13,9 @@ class PageFetch;
 class QNetworkCookieJar;
 
 // One navigation: about:blank without the network, a refused address as a failure, an
-// http(s) address fetched and then rendered on a worker thread so that decoding, parsing and
-// innerText never hold up the UI thread. It reports once, through finished(); after cancel()
-// it reports nothing, and a render still running is left to finish and be dropped.
+// http(s) address fetched and then rendered on a worker thread so that unpacking, decoding,
+// parsing and innerText never hold up the UI thread. It reports once, through finished(); after
+// cancel() it reports nothing, and a render still running is left to finish and be dropped.
 class Navigation : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,8 @@ private:
     void fail(LoadFailure failure);
 
     PageFetch *m_fetch;
-    QFutureWatcher<RenderedPage> *m_render = nullptr;
+    QFutureWatcher<RenderedBody> *m_render = nullptr;
+    qint64 m_maxBodyBytes;
     QUrl m_url;
     LoadFailure m_failure;
     RenderedPage m_page;

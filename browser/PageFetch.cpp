@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr qint64 ReadChunkBytes = 64 * 1024;
 // Qt stops reading the socket while this much is unread, so a burst cannot pile up unseen.
 constexpr qint64 ReadBufferBytes = 1024 * 1024;
 
@@ -73,8 +72,9 @@ void PageFetch::request(const QUrl &url)
     m_url = url;
     m_charset.clear();
     m_sslErrors.clear();
-    m_rawBytes = 0;
-    m_decoder.reset();
+    m_body.clear();
+    m_bodyBytes = 0;
+    m_hasHeaders = false;
     m_network = new QNetworkAccessManager(this);
     QObject *jarOwner = m_cookies->parent();
     m_network->setCookieJar(m_cookies);
@@ -84,11 +84,11 @@ void PageFetch::request(const QUrl &url)
     QNetworkReply *reply = m_reply;
     reply->setReadBufferSize(ReadBufferBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply == m_reply && !m_decoder)
+        if (reply == m_reply && !m_hasHeaders)
             acceptHeaders(reply);
     });
     connect(reply, &QIODevice::readyRead, this, [this, reply] {
-        if (reply == m_reply && m_decoder)
+        if (reply == m_reply && m_hasHeaders)
             readBody(reply);
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -141,7 +141,8 @@ bool PageFetch::acceptHeaders(QNetworkReply *reply)
         return false;
     }
     m_charset = charsetParameter(reply->rawHeader("Content-Type"));
-    m_decoder = std::make_unique<BodyDecoder>(*coding, m_settings.maxBodyBytes);
+    m_coding = *coding;
+    m_hasHeaders = true;
     return true;
 }
 
@@ -179,43 +180,30 @@ bool PageFetch::redirect(const QUrl &target)
 bool PageFetch::readBody(QNetworkReply *reply)
 {
     m_stallTimer.start();
-    while (reply->bytesAvailable() > 0) {
-        const QByteArray chunk = reply->read(ReadChunkBytes);
-        if (chunk.isEmpty())
-            break;
-        m_rawBytes += chunk.size();
-        BodyDecoder::Status status = m_rawBytes > m_settings.maxBodyBytes
-                                         ? BodyDecoder::Status::TooLarge
-                                         : m_decoder->feed(chunk);
-        if (status == BodyDecoder::Status::TooLarge) {
-            fail({LoadFailure::Kind::TooLarge, QStringLiteral("page larger than %1 bytes: %2")
-                                                   .arg(m_settings.maxBodyBytes)
-                                                   .arg(shown(m_url))});
-            return false;
-        }
-        if (status == BodyDecoder::Status::Corrupt) {
-            fail({LoadFailure::Kind::ContentDecoding,
-                  QStringLiteral("corrupt compressed page: %1").arg(shown(m_url))});
-            return false;
-        }
+    // A compressed body is limited as it comes too; unpacked, it can only grow.
+    if (reply->bytesAvailable() > m_settings.maxBodyBytes - m_bodyBytes) {
+        fail({LoadFailure::Kind::TooLarge, QStringLiteral("page larger than %1 bytes: %2")
+                                               .arg(m_settings.maxBodyBytes)
+                                               .arg(shown(m_url))});
+        return false;
+    }
+    QByteArray piece = reply->readAll();
+    if (!piece.isEmpty()) {
+        m_bodyBytes += piece.size();
+        m_body.append(std::move(piece));
     }
     return true;
 }
 
 void PageFetch::replyFinished(QNetworkReply *reply)
 {
-    const bool hasHeaders = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!m_decoder && hasHeaders && !acceptHeaders(reply))
+    const bool gotHeaders = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (!m_hasHeaders && gotHeaders && !acceptHeaders(reply))
         return;
-    if (m_decoder && !readBody(reply))
+    if (m_hasHeaders && !readBody(reply))
         return;
-    if (reply->error() != QNetworkReply::NoError || !m_decoder) {
+    if (reply->error() != QNetworkReply::NoError || !m_hasHeaders) {
         fail(replyFailure(*reply));
-        return;
-    }
-    if (m_decoder->finish() == BodyDecoder::Status::Corrupt) {
-        fail({LoadFailure::Kind::ContentDecoding,
-              QStringLiteral("corrupt compressed page: %1").arg(shown(m_url))});
         return;
     }
     succeed();
@@ -246,13 +234,13 @@ LoadFailure PageFetch::replyFailure(const QNetworkReply &reply) const
 void PageFetch::fail(LoadFailure failure)
 {
     release();
+    m_body.clear();
     m_failure = std::move(failure);
     emit finished();
 }
 
 void PageFetch::succeed()
 {
-    m_body = m_decoder->takeOutput();
     release();
     emit finished();
 }
@@ -266,7 +254,7 @@ void PageFetch::release()
 
 void PageFetch::dropReply()
 {
-    m_decoder.reset();
+    m_hasHeaders = false;
     if (!m_network)
         return;
     m_reply->disconnect(this);

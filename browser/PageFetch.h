@@ -1,22 +1,23 @@
 #pragma once
 
+#include "BodyDecoder.h"
 #include "BrowserSettings.h"
 #include "LoadFailure.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
 
-#include <memory>
-
-class BodyDecoder;
 class QNetworkAccessManager;
 class QNetworkCookieJar;
 class QNetworkReply;
 
 // Fetches one http(s) address: follows redirects itself (counted, never https -> http, never
-// to another scheme), keeps to the size and time limits and undoes the Content-Encoding.
+// to another scheme) and keeps to the size and time limits. The body is kept as it came, with
+// its Content-Encoding: unpacking it can take a good part of a second (a gzip bomb fills the
+// whole limit from a few kilobytes), so that is left to the worker thread.
 // It owns one reply at a time; a reply it has let go of is disconnected and can no longer
 // reach it. Each handler emits last, so a receiver may cancel the fetch from inside a signal.
 //
@@ -38,8 +39,11 @@ public:
 
     QUrl url() const { return m_url; } // the current address; after redirects, the last one
     const LoadFailure &failure() const { return m_failure; }
-    QByteArray charset() const { return m_charset; }            // of the Content-Type header
-    QByteArray takeBody() { return std::exchange(m_body, {}); } // decoded, once finished
+    // Once finished without failure: the body as sent, in the pieces it came in (joining them
+    // here would copy megabytes on the UI thread), its coding, and the Content-Type charset.
+    QList<QByteArray> takeBody() { return std::exchange(m_body, {}); }
+    BodyDecoder::Coding coding() const { return m_coding; }
+    QByteArray charset() const { return m_charset; }
 
 signals:
     void requesting(const QUrl &url); // for the first request and after each redirect
@@ -61,14 +65,15 @@ private:
     BrowserSettings m_settings;
     QNetworkAccessManager *m_network = nullptr; // of the current request; owns m_reply
     QNetworkReply *m_reply = nullptr;
-    std::unique_ptr<BodyDecoder> m_decoder; // set once the current reply's headers are in
     QTimer m_stallTimer;
     QTimer m_loadTimer;
     QUrl m_url;
     QByteArray m_charset;
-    QByteArray m_body;
+    QList<QByteArray> m_body;
+    qint64 m_bodyBytes = 0;
     QString m_sslErrors;
     LoadFailure m_failure;
-    qint64 m_rawBytes = 0;
+    BodyDecoder::Coding m_coding = BodyDecoder::Coding::Identity;
+    bool m_hasHeaders = false; // the current reply's headers are accepted
     int m_redirects = 0;
 };

@@ -58,6 +58,8 @@ private:
     void play()
     {
         while (m_step < m_steps.size()) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
+                return; // the client has gone; the socket is on its way out
             const FixtureResponse::Step &step = m_steps.at(m_step);
             switch (step.kind) {
             case FixtureResponse::Step::Kind::Send:
