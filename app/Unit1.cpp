@@ -94,8 +94,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (watched == ComboBox_Url && event->type() == QEvent::InputMethod &&
         !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty()) {
         ComboBox_UrlKeyPress(); // text typed through an input method is typed all the same
-    } else if (watched == ComboBox_Url->lineEdit() &&
-               event->type() == QEvent::MouseButtonDblClick) {
+    } else if (event->type() == QEvent::MouseButtonDblClick &&
+               watched == ComboBox_Url->lineEdit()) {
         ComboBox_UrlDblClick();
     }
     return QWidget::eventFilter(watched, event);

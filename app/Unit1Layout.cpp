@@ -65,12 +65,12 @@ void autoSizeWrappedLabel(QLabel *label)
 {
     const QFontMetrics metrics(label->font());
     int width = label->width();
-    const QStringList words = label->text().split(QRegularExpression(QStringLiteral("\\s+")),
-                                                  Qt::SkipEmptyParts);
+    const QStringList words =
+        label->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (const QString &word : words)
         width = std::max(width, metrics.horizontalAdvance(word));
-    const QRect text = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
-                                            Qt::TextWordWrap, label->text());
+    const QRect text =
+        metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap, label->text());
     label->resize(width, std::max(label->height(), text.height()));
 }
 
@@ -96,7 +96,8 @@ void TForm1::CreateComponents()
     StatusBar1->addWidget(panel);
 
     Button1 = makeControl<QPushButton>("Button1", {294, 303, 75, 25}, this, QStringLiteral("退出"));
-    Button2 = makeControl<QPushButton>("Button2", {213, 303, 75, 25}, this, QStringLiteral("软件更新"));
+    Button2 =
+        makeControl<QPushButton>("Button2", {213, 303, 75, 25}, this, QStringLiteral("软件更新"));
 
     PageControl1 = makeControl<QTabWidget>("PageControl1", {0, 0, 390, 297}, this);
 
@@ -111,13 +112,15 @@ void TForm1::CreateComponents()
                             QStringLiteral("成都"), QStringLiteral("南京"), QStringLiteral("西安"),
                             QStringLiteral("武汉")});
     ComboBox_Url->setEditText(QStringLiteral("北京"));
-    Button3 = makeControl<QPushButton>("Button3", {242, 19, 58, 25}, GroupBox2, QStringLiteral("查询"));
+    Button3 =
+        makeControl<QPushButton>("Button3", {242, 19, 58, 25}, GroupBox2, QStringLiteral("查询"));
     Memo1 = makeControl<QPlainTextEdit>("Memo1", {7, 51, 362, 191}, GroupBox2);
     Memo1->setFont(WindowFont(16));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true); // Tab moves on, as in a Windows memo that wants no tabs
-    Button4 = makeControl<QPushButton>("Button4", {306, 19, 59, 25}, GroupBox2, QStringLiteral("清空"));
+    Button4 =
+        makeControl<QPushButton>("Button4", {306, 19, 59, 25}, GroupBox2, QStringLiteral("清空"));
 
     TabSheet3 = createPage("TabSheet3", QStringLiteral("空气质量标准"), PageControl1);
     GroupBox3 = createAlignedFrame("GroupBox3", 0, TabSheet3);
@@ -126,7 +129,8 @@ void TForm1::CreateComponents()
     Image1->setScaledContents(true);
 
     TabSheet2 = createPage("TabSheet2", QStringLiteral("关于"), PageControl1);
-    Label1 = makeControl<QLabel>("Label1", {139, 104, 95, 19}, TabSheet2, m_settings.makerWebAddress);
+    Label1 =
+        makeControl<QLabel>("Label1", {139, 104, 95, 19}, TabSheet2, m_settings.makerWebAddress);
     Label1->setTextFormat(Qt::PlainText);
     Label1->setWordWrap(true);
     autoSizeWrappedLabel(Label1);
@@ -138,7 +142,7 @@ void TForm1::CreateComponents()
 
     // Placed beyond the client area, so neither the frame nor the browser is ever seen.
     GroupBox1 = makeControl<QGroupBox>("GroupBox1", {442, 392, 334, 225}, this,
-                                  QStringLiteral("GroupBox1"));
+                                       QStringLiteral("GroupBox1"));
     WebBrowser1 = new TWebBrowser(GroupBox1, m_settings.browser);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(9, 32, 300, 150);

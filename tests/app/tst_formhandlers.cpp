@@ -297,8 +297,8 @@ void TestFormHandlers::updateLink_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("built-in address") << "" << UpdatePageAddress + "pm2.51.02.20160109";
-    QTest::newRow("another address")
-        << "http://127.0.0.1:9/?qq=" << "http://127.0.0.1:9/?qq=pm2.51.02.20160109";
+    QTest::newRow("another address") << "http://127.0.0.1:9/?qq="
+                                     << "http://127.0.0.1:9/?qq=pm2.51.02.20160109";
 }
 
 void TestFormHandlers::updateLink()

@@ -343,8 +343,8 @@ void TestFormLayout::makerAddressLabel()
     QCOMPARE(label->pos(), QPoint(139, 104));
     QCOMPARE(label->width() > 95, wider);
     QCOMPARE(label->height() > 19, taller);
-    const QRect needed = label->fontMetrics().boundingRect(
-        QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, address);
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
+                                                           Qt::TextWordWrap, address);
     QVERIFY(needed.width() <= label->width());
     QVERIFY(needed.height() <= label->height());
 }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -31,9 +32,10 @@ QUrl currentUrl(const TWebBrowser &browser)
 
 int finishedLoads(const QSignalSpy &statusTexts)
 {
-    return int(std::count_if(statusTexts.begin(), statusTexts.end(), [](const QList<QVariant> &args) {
-        return args.first().toString() == QStringLiteral("完成");
-    }));
+    return int(
+        std::count_if(statusTexts.begin(), statusTexts.end(), [](const QList<QVariant> &args) {
+            return args.first().toString() == QStringLiteral("完成");
+        }));
 }
 
 QByteArray resultPage(const QByteArray &body)
@@ -42,13 +44,13 @@ QByteArray resultPage(const QByteArray &body)
 }
 
 // Headers at once, the body only after a pause: the load is under way meanwhile.
-FixtureResponse slowPage(const QByteArray &html)
+FixtureResponse slowPage(const QByteArray &html, int delayMs = SlowPageDelayMs)
 {
     return FixtureResponse()
         .send(Fixture::head(200, {"Content-Type: text/html; charset=utf-8",
                                   "Content-Length: " + QByteArray::number(html.size()),
                                   "Connection: close"}))
-        .pause(SlowPageDelayMs)
+        .pause(delayMs)
         .send(html);
 }
 
@@ -71,6 +73,8 @@ private slots:
     void secondQueryBeforeFirstPage();
     void cityEditedWhileLoading();
     void bareResultAlreadyListed();
+    void onlyDoneIsTaken_data();
+    void onlyDoneIsTaken();
 
 private:
     template <typename T> T *find(const char *name) const
@@ -153,7 +157,8 @@ void TestFormLookup::resultLine_data()
         << "<p>空气质量指数：" + QByteArray(100000 - 7, 'x') + "数据来源：Y</p>"
         << "北京空气质量指数：" + QString(100000 - 7, u'x');
     QTest::newRow("snippet of over 100,000 characters")
-        << "<p>空气质量指数：" + QByteArray(100000 - 6, 'x') + "数据来源：Y</p>" << "";
+        << "<p>空气质量指数：" + QByteArray(100000 - 6, 'x') + "数据来源：Y</p>"
+        << "";
 }
 
 void TestFormLookup::resultLine()
@@ -183,8 +188,9 @@ void TestFormLookup::secondQueryBeforeFirstPage()
 {
     m_server->route(searchTarget(QStringLiteral("北京")),
                     slowPage(resultPage("<p>空气质量指数：111 轻度 数据来源：监测站</p>")));
-    m_server->route(searchTarget(QStringLiteral("上海")),
-                    FixtureResponse::page(resultPage("<p>空气质量指数：42 优 数据来源：监测站</p>")));
+    m_server->route(
+        searchTarget(QStringLiteral("上海")),
+        FixtureResponse::page(resultPage("<p>空气质量指数：42 优 数据来源：监测站</p>")));
 
     query(QStringLiteral("北京"));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, LoadTimeoutMs);
@@ -200,7 +206,7 @@ void TestFormLookup::secondQueryBeforeFirstPage()
 }
 
 // The city in front of the result is the box's text when the page has arrived; pressing
-// 软件更新 meanwhile does not disturb the lookup.
+// 软件更新 or switching tabs meanwhile does not disturb the lookup.
 void TestFormLookup::cityEditedWhileLoading()
 {
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
@@ -210,10 +216,14 @@ void TestFormLookup::cityEditedWhileLoading()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, LoadTimeoutMs);
     find<QComboBox>("ComboBox_Url")->setEditText(QStringLiteral("天津"));
     QTest::mouseClick(find<QPushButton>("Button2"), Qt::LeftButton);
+    auto *pageControl = find<QTabWidget>("PageControl1");
+    pageControl->setCurrentIndex(2);
+    pageControl->setCurrentIndex(1);
 
     QTRY_COMPARE_WITH_TIMEOUT(m_memo->toPlainText(), QStringLiteral("天津空气质量指数：111 轻度"),
                               LoadTimeoutMs);
     QCOMPARE(m_openedUrls.size(), 1);
+    QCOMPARE(find<QComboBox>("ComboBox_Url")->currentText(), QStringLiteral("天津"));
     QCOMPARE(QUrl::fromPercentEncoding(m_server->requests().first().target),
              QStringLiteral("/s?wd=北京空气质量指数"));
 }
@@ -232,6 +242,38 @@ void TestFormLookup::bareResultAlreadyListed()
     QTRY_COMPARE_WITH_TIMEOUT(finishedLoads(statusTexts), 1, LoadTimeoutMs);
     QCOMPARE(m_memo->toPlainText(), QStringLiteral("备注\n空气质量指数：aqi 85"));
     QCOMPARE(currentUrl(*m_browser).path(), QStringLiteral("/s"));
+}
+
+void TestFormLookup::onlyDoneIsTaken_data()
+{
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("完成") << "完成" << true;
+    QTest::newRow("完成 with a trailing space") << "完成 " << false;
+    QTest::newRow("another status") << "正在打开网页" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// Only the exact status text 完成 makes the window read the page. A page whose result was kept
+// out (its bare line was listed) stays loaded, so the list can be cleared and status texts
+// raised again against it.
+void TestFormLookup::onlyDoneIsTaken()
+{
+    QFETCH(QString, statusText);
+    QFETCH(bool, taken);
+    m_server->route("/s", slowPage(resultPage("<p>空气质量指数：85 良 数据来源：监测站</p>"), 300));
+    QSignalSpy statusTexts(m_browser, &TWebBrowser::OnStatusTextChange);
+    query(QStringLiteral("北京"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, LoadTimeoutMs);
+    m_memo->setPlainText(QStringLiteral("空气质量指数：85 良"));
+    QTRY_COMPARE_WITH_TIMEOUT(finishedLoads(statusTexts), 1, LoadTimeoutMs);
+    QCOMPARE(m_memo->toPlainText(), QStringLiteral("空气质量指数：85 良"));
+    QTest::mouseClick(find<QPushButton>("Button4"), Qt::LeftButton);
+
+    emit m_browser->OnStatusTextChange(statusText);
+
+    QCOMPARE(m_memo->toPlainText(), taken ? QStringLiteral("北京空气质量指数：85 良") : QString());
 }
 
 QTEST_MAIN(TestFormLookup)

@@ -183,7 +183,8 @@ void TestResources::styleSheetAndArrow()
 
 void TestResources::desktopEntry()
 {
-    QSettings entry(QStringLiteral(BRISVANE_RESOURCE_DIR "/brisvane.desktop"), QSettings::IniFormat);
+    QSettings entry(QStringLiteral(BRISVANE_RESOURCE_DIR "/brisvane.desktop"),
+                    QSettings::IniFormat);
     entry.beginGroup(QStringLiteral("Desktop Entry"));
     QCOMPARE(entry.value(QStringLiteral("Type")).toString(), QStringLiteral("Application"));
     QCOMPARE(entry.value(QStringLiteral("Name")).toString(), QStringLiteral("空气质量指数查询"));

@@ -20,8 +20,8 @@ void TestResultLines::containsLine_data()
 
     const QString result = QStringLiteral("空气质量指数：85 良");
     QTest::newRow("empty list") << QStringList{} << result << "zh_CN" << false;
-    QTest::newRow("the bare result") << QStringList{QStringLiteral("x"), result} << result
-                                     << "zh_CN" << true;
+    QTest::newRow("the bare result")
+        << QStringList{QStringLiteral("x"), result} << result << "zh_CN" << true;
     QTest::newRow("a result line has the city in front")
         << QStringList{QStringLiteral("北京") + result} << result << "zh_CN" << false;
     QTest::newRow("letter case ignored")

@@ -35,8 +35,8 @@ constexpr Row Rows[] = {
 };
 
 // One band of the table: background, the three cells' texts, and the rule on its last line.
-void drawBand(QPainter &painter, int top, int height, const QColor &background,
-              const QColor &rule, const QColor &text, const QString (&cells)[3])
+void drawBand(QPainter &painter, int top, int height, const QColor &background, const QColor &rule,
+              const QColor &text, const QString (&cells)[3])
 {
     painter.fillRect(0, top, Width, height - 1, background);
     painter.fillRect(0, top + height - 1, Width, 1, rule);
