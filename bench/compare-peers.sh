@@ -44,7 +44,8 @@ export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
 export QT_QPA_PLATFORM=offscreen
 
 cities=(北京 上海 广州 深圳 杭州 天津 成都 南京 西安 武汉)
-echo "page: $(stat -c %s "$work/page.html") bytes; $runs runs per tool; $(nproc) cores" >&2
+echo "page: $(stat -c %s "$work/page.html") bytes; $runs runs per tool; $(nproc) cores;" \
+    "load average before: $(cut -d" " -f1-3 /proc/loadavg)" >&2
 /usr/bin/python3 bench/peers/measure-tools.py --runs "$runs" --floor curl \
     --tool curl 200 \
     "curl -sS -o /dev/null -w %{http_code} '${address}北京空气质量指数'" \

@@ -35,6 +35,7 @@ done
 export DISPLAY=":$(head -1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 
+echo "$runs runs each; load average before: $(cut -d" " -f1-3 /proc/loadavg)" >&2
 /usr/bin/python3 bench/gui/measure-startup.py "$runs" \
     "minimal Qt Widgets window=$build/bench/gui/bench-minimal-window" \
     "brisvane=$build/app/brisvane"

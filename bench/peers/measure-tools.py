@@ -105,24 +105,27 @@ def main():
     parser.add_argument("--floor", required=True, help="label of the tool the ratios refer to")
     args = parser.parse_args()
 
-    rows = []
+    times = {label: [] for label, _, _ in args.tool}
+    peaks = {label: 0 for label, _, _ in args.tool}
     for label, expect, command in args.tool:
         run_once(command, expect, sample=False)  # warm caches, like a second use would
-        times, peak = [], 0
-        for _ in range(args.runs):
+    # Round by round, so that a change in the machine's load weighs on every tool alike.
+    for round_number in range(args.runs):
+        for label, expect, command in args.tool:
             elapsed, rss = run_once(command, expect, sample=False)
-            times.append(elapsed)
-            peak = max(peak, rss)
-        for _ in range(args.rss_runs):
-            peak = max(peak, run_once(command, expect, sample=True)[1])
-        rows.append((label, statistics.median(times), peak / 1024))
-        print(f"measured {label}: {rows[-1][1]:.1f} ms", file=sys.stderr, flush=True)
+            times[label].append(elapsed)
+            peaks[label] = max(peaks[label], rss)
+        print(f"round {round_number + 1} of {args.runs} done", file=sys.stderr, flush=True)
+    for _ in range(args.rss_runs):
+        for label, expect, command in args.tool:
+            peaks[label] = max(peaks[label], run_once(command, expect, sample=True)[1])
 
-    floor = dict((label, ms) for label, ms, _ in rows)[args.floor]
-    print("| tool | median ms | ratio to curl | peak RSS MB |")
+    floor = statistics.median(times[args.floor])
+    print(f"| tool | median ms | ratio to {args.floor} | peak RSS MB |")
     print("|---|---:|---:|---:|")
-    for label, ms, rss in rows:
-        print(f"| {label} | {ms:.1f} | {ms / floor:.2f} | {rss:.1f} |")
+    for label, _, _ in args.tool:
+        median = statistics.median(times[label])
+        print(f"| {label} | {median:.1f} | {median / floor:.2f} | {peaks[label] / 1024:.1f} |")
 
 
 if __name__ == "__main__":
