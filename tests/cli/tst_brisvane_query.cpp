@@ -290,7 +290,7 @@ void TestBrisvaneQuery::atMostFourLoadsAtOnce()
     const qsizetype before = m_server.requests().size();
     QProcess process;
     QSignalSpy finished(&process, &QProcess::finished);
-    startQuery(process, QStringList{QStringLiteral("--timeout"), QStringLiteral("3"),
+    startQuery(process, QStringList{QStringLiteral("--timeout"), QStringLiteral("5"),
                                     QStringLiteral("--search-address"), searchAddress("/limit/s")} +
                             cities);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size() - before, 4, 10000);
@@ -302,7 +302,7 @@ void TestBrisvaneQuery::atMostFourLoadsAtOnce()
     QCOMPARE(m_server.requests().size() - before, 5);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
              QStringLiteral("戊空气质量指数：戊 良\n"));
-    QCOMPARE(process.readAllStandardError().count("timed out after 3 s"), 4);
+    QCOMPARE(process.readAllStandardError().count("timed out after 5 s"), 4);
 }
 
 void TestBrisvaneQuery::usageErrors_data()
