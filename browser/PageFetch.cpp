@@ -14,6 +14,9 @@ namespace {
 
 // Qt stops reading the socket while this much is unread, so a burst cannot pile up unseen.
 constexpr qint64 ReadBufferBytes = 1024 * 1024;
+// Small reads are joined up to this size, so that a server sending a byte at a time cannot
+// make millions of pieces, each costing more than the byte it holds.
+constexpr qsizetype PieceBytes = 64 * 1024;
 
 bool isRedirectStatus(int status)
 {
@@ -39,7 +42,7 @@ PageFetch::PageFetch(QNetworkCookieJar *cookies, const BrowserSettings &settings
     m_stallTimer.setInterval(m_settings.stallTimeoutMs);
     connect(&m_stallTimer, &QTimer::timeout, this, [this] {
         fail({LoadFailure::Kind::Timeout,
-              QStringLiteral("no data for %1 s: %2")
+              QStringLiteral("no progress for %1 s: %2")
                   .arg(seconds(m_settings.stallTimeoutMs), shown(m_url))});
     });
     m_loadTimer.setSingleShot(true);
@@ -188,10 +191,11 @@ bool PageFetch::readBody(QNetworkReply *reply)
         return false;
     }
     QByteArray piece = reply->readAll();
-    if (!piece.isEmpty()) {
-        m_bodyBytes += piece.size();
+    m_bodyBytes += piece.size();
+    if (!m_body.isEmpty() && m_body.constLast().size() < PieceBytes)
+        m_body.last() += piece;
+    else if (!piece.isEmpty())
         m_body.append(std::move(piece));
-    }
     return true;
 }
 

@@ -191,6 +191,10 @@ void TestPageEngine::failsLoad_data()
     const QString refusingAddress = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
     closed.close();
 
+    m_server.route("/reset-in-headers",
+                   FixtureResponse().send("HTTP/1.1 200 OK\r\nContent-Type: te").reset());
+    m_server.route("/bad-status-line",
+                   FixtureResponse().send("HTXP/1.1 2OO OK\r\nContent-Length: 5\r\n\r\nhello"));
     m_server.route("/reset", FixtureResponse()
                                  .send(Fixture::head(200, {HtmlType, "Content-Length: 5000"}))
                                  .send(page)
@@ -234,6 +238,8 @@ void TestPageEngine::failsLoad_data()
         << address("/to-refusing") << Kind::ConnectionRefused;
     QTest::newRow("reset mid-body") << address("/reset") << Kind::Network;
     QTest::newRow("closed before Content-Length") << address("/short") << Kind::Network;
+    QTest::newRow("reset in the headers") << address("/reset-in-headers") << Kind::Network;
+    QTest::newRow("malformed status line") << address("/bad-status-line") << Kind::Network;
     QTest::newRow("stalled body") << address("/stalled") << Kind::Timeout;
     QTest::newRow("no response at all") << address("/silent") << Kind::Timeout;
     QTest::newRow("trickle past the load limit") << address("/trickle") << Kind::Timeout;

@@ -4,8 +4,15 @@
 #include <QList>
 
 // A canned response: a script of raw bytes, pauses and endings that the fixture server plays
-// to one client as written, whether or not it is good HTTP. Hostile behaviours are scripts
-// too: a body that never ends is repeat(bytes, -1), a trickle is repeat("x", -1, 1000).
+// to one client as written, whether or not it is good HTTP. Hostile servers are scripts too:
+//   endless body    send(Fixture::head(200)).repeat(QByteArray(65536, 'x'), -1)
+//   trickle         send(Fixture::head(200)).repeat("x", -1, 1000)
+//   gzip bomb       send(Fixture::head(200, {"Content-Encoding: gzip"}) + Fixture::gzipZeros(4096))
+//   1 MB headers    send("HTTP/1.1 200 OK\r\n").repeat("X-Pad: " + QByteArray(1000, 'p') + "\r\n",
+//                   1000).send("\r\n")
+//   bad status line send("HTXP/1.1 2OO\r\n\r\n")
+//   reset mid-body  send(Fixture::head(200, {"Content-Length: 9999"}) + "abc").reset()
+//   refresh to self page("<meta http-equiv=\"refresh\" content=\"0\">")
 class FixtureResponse
 {
 public:
