@@ -113,6 +113,10 @@ BodyDecoder::Status BodyDecoder::append(const char *data, qint64 size)
 {
     if (size > m_maxBytes - m_output.size())
         return m_status = Status::TooLarge;
+    // Grow by doubling, but never past the limit: a body that reaches it holds no spare half.
+    if (m_output.capacity() - m_output.size() < size)
+        m_output.reserve(
+            std::min(m_maxBytes, std::max(2 * m_output.capacity(), m_output.size() + size)));
     m_output.append(data, size);
     return m_status;
 }
