@@ -59,12 +59,17 @@ void Navigation::start()
 
 void Navigation::cancel()
 {
+    if (m_cancelled)
+        return;
     m_cancelled = true;
     m_fetch->cancel();
     if (m_render) {
         m_render->disconnect(this);
         m_render->cancel(); // a render not started yet never runs
     }
+    m_failure = {LoadFailure::Kind::Stopped,
+                 QStringLiteral("stopped: %1").arg(m_url.toDisplayString())};
+    m_page = emptyPage();
 }
 
 void Navigation::fetched()

@@ -25,8 +25,8 @@ public:
                QObject *parent = nullptr);
     ~Navigation() override;
 
-    void start(); // from the event loop, never inside the caller's Navigate
-    void cancel();
+    void start();  // from the event loop, never inside the caller's Navigate
+    void cancel(); // leaves an empty page and the failure Stopped
 
     QUrl url() const { return m_url; } // the final address, after redirects
     const LoadFailure &failure() const { return m_failure; }

@@ -33,13 +33,9 @@ void PageEngine::stop()
     m_refreshTimer.stop();
     if (!m_navigation)
         return;
-    const QUrl url = m_navigation->url();
+    Navigation *navigation = m_navigation;
     dropNavigation();
-    RenderedPage empty;
-    empty.hasBody = true;
-    m_document = std::make_unique<PageDocument>(url, empty);
-    m_failure = {LoadFailure::Kind::Stopped,
-                 QStringLiteral("stopped: %1").arg(url.toDisplayString())};
+    keepOutcome(*navigation);
 }
 
 const PageDocument &PageEngine::document() const
@@ -83,12 +79,17 @@ void PageEngine::navigationFinished(Navigation *navigation)
         return;
     m_navigation = nullptr;
     navigation->deleteLater();
-    m_failure = navigation->failure();
-    m_document = std::make_unique<PageDocument>(navigation->url(), navigation->page());
+    keepOutcome(*navigation);
     if (!m_failure.failed())
         scheduleRefresh(navigation->page(), navigation->url());
     // Last: a receiver may navigate again from here, which also cancels the refresh just set.
     emit statusTextChanged(QStringLiteral("完成"));
+}
+
+void PageEngine::keepOutcome(const Navigation &navigation)
+{
+    m_failure = navigation.failure();
+    m_document = std::make_unique<PageDocument>(navigation.url(), navigation.page());
 }
 
 void PageEngine::scheduleRefresh(const RenderedPage &page, const QUrl &pageUrl)

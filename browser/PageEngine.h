@@ -59,6 +59,7 @@ private:
     void load(const QUrl &url);
     void dropNavigation();
     void navigationFinished(Navigation *navigation);
+    void keepOutcome(const Navigation &navigation); // its document and failure become current
     void scheduleRefresh(const RenderedPage &page, const QUrl &pageUrl);
 
     BrowserSettings m_settings;
