@@ -9,6 +9,7 @@ ends the program. Prints a markdown table: program, median ms, ratio to the firs
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 LIMIT_S = 30
@@ -21,12 +22,15 @@ def mapped(pid):
 
 
 def start_to_map_ms(program):
+    errors = tempfile.TemporaryFile()
     started = time.perf_counter()
-    process = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=errors)
     try:
         while not mapped(process.pid):
             if process.poll() is not None:
-                sys.exit(f"{program} ended (exit {process.returncode}) before its window mapped")
+                errors.seek(0)
+                sys.exit(f"{program} ended (exit {process.returncode}) before its window mapped:\n"
+                         + errors.read()[-2000:].decode(errors="replace"))
             if time.perf_counter() - started > LIMIT_S:
                 sys.exit(f"{program}: no window after {LIMIT_S} s")
         return (time.perf_counter() - started) * 1000
@@ -38,15 +42,19 @@ def start_to_map_ms(program):
 def main():
     runs = int(sys.argv[1])
     programs = [arg.split("=", 1) for arg in sys.argv[2:]]
-    rows = []
-    for label, program in programs:
+    for _, program in programs:
         start_to_map_ms(program)  # warm the page cache
-        rows.append((label, statistics.median(start_to_map_ms(program) for _ in range(runs))))
-    floor = rows[0][1]
+    # Alternating, so that a change in the machine's load weighs on both alike.
+    times = {label: [] for label, _ in programs}
+    for _ in range(runs):
+        for label, program in programs:
+            times[label].append(start_to_map_ms(program))
+    floor = statistics.median(times[programs[0][0]])
     print("| program | median ms to window mapped | ratio to the minimal window |")
     print("|---|---:|---:|")
-    for label, ms in rows:
-        print(f"| {label} | {ms:.1f} | {ms / floor:.2f} |")
+    for label, _ in programs:
+        median = statistics.median(times[label])
+        print(f"| {label} | {median:.1f} | {median / floor:.2f} |")
 
 
 if __name__ == "__main__":
