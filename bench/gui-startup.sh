@@ -13,7 +13,10 @@ bash bench/peers/install-missing.sh xvfb xdotool x11-utils python3
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
-    [[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n "$xvfb_pid" ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,6 +36,11 @@ for _ in $(seq 100); do
 done
 [[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.05
+done
+xdotool getdisplaygeometry >/dev/null || { echo "no X server answers on $DISPLAY" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb
 
 echo "$runs runs each; load average before: $(cut -d" " -f1-3 /proc/loadavg)" >&2
