@@ -28,7 +28,8 @@ trap cleanup EXIT
 } >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
 # A private display with no TCP listener; Xvfb picks a free number and reports it on fd 3.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
+# -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s "$work/display" ]] && break
