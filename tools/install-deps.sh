@@ -9,7 +9,7 @@ packages=(
     fonts-wqy-microhei
 )
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(clang libclang-rt-14-dev)
+    packages+=(clang libclang-rt-14-dev valgrind)
 fi
 
 missing=()
