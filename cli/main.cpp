@@ -14,7 +14,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brisvane-query"));
-    QCoreApplication::setApplicationVersion(ProductVersion);
 
     const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
     switch (parsed.action) {
