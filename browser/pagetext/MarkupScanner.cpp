@@ -94,7 +94,9 @@ MarkupScanner::Token MarkupScanner::next()
             return other(endOfComment(begin + 4));
         if (m_foreign && m_html.sliced(begin + 2).startsWith("[CDATA[")) {
             const qsizetype close = m_html.sliced(begin + 9).indexOf("]]>");
-            return other(close < 0 ? size : begin + 9 + close + 3);
+            Token data = other(close < 0 ? size : begin + 9 + close + 3);
+            data.type = TokenType::CharacterData;
+            return data;
         }
         // A doctype or a bogus comment: both end at the first '>'.
         const qsizetype close = m_html.sliced(begin).indexOf('>');

@@ -11,11 +11,14 @@
 class MarkupScanner
 {
 public:
+    // CharacterData is a <![CDATA[...]]> section (read as such in SVG and MathML only);
+    // Other covers comments and doctypes.
     enum class TokenType
     {
         StartTag,
         EndTag,
         Text,
+        CharacterData,
         Other,
         End
     };

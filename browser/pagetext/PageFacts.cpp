@@ -1,6 +1,7 @@
 #include "PageFacts.h"
 
 #include "HtmlNodes.h"
+#include "StyleSheet.h"
 
 #include <vector>
 
@@ -16,6 +17,21 @@ QString collapsedText(const GumboNode *element)
             text += child->v.text.text;
     }
     return QString::fromUtf8(text.simplified());
+}
+
+void addStyleSheet(const GumboNode *style, std::vector<QByteArrayView> &sheets)
+{
+    const char *type = attributeValue(style, "type");
+    const char *media = attributeValue(style, "media");
+    if ((type && *type && !equalsIgnoringAsciiCase(type, "text/css")) ||
+        (media && !mediaQueryListApplies(media)))
+        return;
+    const GumboVector *children = childrenOf(style);
+    for (unsigned i = 0; i < children->length; ++i) {
+        const GumboNode *child = childAt(children, i);
+        if (isTextNode(child))
+            sheets.emplace_back(child->v.text.text);
+    }
 }
 
 const GumboNode *bodyOf(const GumboNode *root)
@@ -45,6 +61,10 @@ PageFacts readPageFacts(const GumboNode *document, const GumboNode *root)
         pending.pop_back();
         if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT)
             continue;
+        if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_STYLE) {
+            addStyleSheet(node, facts.styleSheets); // in SVG too
+            continue;
+        }
         if (node->type == GUMBO_NODE_ELEMENT &&
             node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
             switch (node->v.element.tag) {

@@ -2,11 +2,13 @@
 
 #include "MetaRefresh.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <gumbo.h>
 
 #include <optional>
+#include <vector>
 
 // What a page says about itself besides its text.
 struct PageFacts
@@ -15,6 +17,9 @@ struct PageFacts
     QString title;                      // the first <title>, white space collapsed
     QString baseHref;                   // the first <base href>, as written
     std::optional<MetaRefresh> refresh; // the first <meta http-equiv="refresh"> that parses
+    // The text of its <style> elements, in document order, without those whose type or
+    // media rules them out.
+    std::vector<QByteArrayView> styleSheets;
 };
 
 // Finds them in one walk over the document (template contents are not part of it).

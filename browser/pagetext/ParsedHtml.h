@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParseArena.h"
+
 #include <QByteArray>
 
 #include <gumbo.h>
@@ -20,20 +22,14 @@ public:
     bool quirksMode() const;
 
 private:
-    // Every block the parser allocates sits in one list, so the tree can be released without
-    // walking it recursively (the parser's own release does, and deep pages exhaust the
-    // stack that way).
-    struct Block
-    {
-        Block *previous;
-        Block *next;
-    };
-    static void *allocate(void *self, size_t size);
-    static void release(void *self, void *pointer);
+    static void *allocate(void *arena, size_t size);
+    static void release(void *arena, void *pointer);
     void detachAllChildren();
 
     QByteArray m_utf8;
-    Block m_blocks{&m_blocks, &m_blocks};
+    // All of the tree's memory, so that it can be released without walking the tree
+    // recursively (the parser's own release does, and deep pages exhaust the stack that way).
+    ParseArena m_arena;
     GumboOptions m_options = kGumboDefaultOptions;
     GumboOutput *m_output = nullptr;
 };

@@ -11,15 +11,18 @@ class Rewriter
 public:
     explicit Rewriter(const QByteArray &input) : m_input(input) {}
 
-    void insertAt(qsizetype position, QByteArrayView bytes)
+    void insertAt(qsizetype position, QByteArrayView bytes) { replace(position, position, bytes); }
+
+    // Positions only ever move forward.
+    void replace(qsizetype begin, qsizetype end, QByteArrayView bytes)
     {
         if (!m_changed) {
             m_changed = true;
             m_output.reserve(m_input.size() + m_input.size() / 8);
         }
-        m_output.append(m_input.constData() + m_copied, position - m_copied);
+        m_output.append(m_input.constData() + m_copied, begin - m_copied);
         m_output.append(bytes);
-        m_copied = position;
+        m_copied = end;
     }
 
     QByteArray result()
@@ -57,6 +60,25 @@ MarkupScanner::Token madeUpEndTag(QByteArrayView name)
     token.name = name;
     token.tag = gumbo_tagn_enum(name.data(), unsigned(name.size()));
     return token;
+}
+
+// The text of a <![CDATA[...]]> section written as ordinary character data.
+QByteArray asPlainText(QByteArrayView section)
+{
+    QByteArrayView content = section.sliced(9); // after "<![CDATA["
+    if (content.endsWith("]]>"))
+        content.chop(3);
+    QByteArray text;
+    text.reserve(content.size());
+    for (const char c : content) {
+        if (c == '<')
+            text += "&lt;";
+        else if (c == '&')
+            text += "&amp;";
+        else
+            text += c;
+    }
+    return text;
 }
 
 // Where a tag's name ends in the page.
@@ -98,6 +120,12 @@ QByteArray prepareForParser(const QByteArray &utf8, int maxDepth)
         switch (token.type) {
         case MarkupScanner::TokenType::Text:
             model.text(token.whitespaceOnly);
+            break;
+        case MarkupScanner::TokenType::CharacterData:
+            if (model.atIntegrationPoint())
+                rewriter.replace(token.begin, token.end,
+                                 asPlainText(utf8.sliced(token.begin, token.end - token.begin)));
+            model.text(false);
             break;
         case MarkupScanner::TokenType::EndTag:
             model.endTag(token);

@@ -11,47 +11,6 @@
 
 namespace {
 
-// The page's own style sheets in document order; template contents are not part of it.
-std::vector<QByteArrayView> styleSheetTexts(const GumboNode *document)
-{
-    std::vector<QByteArrayView> texts;
-    std::vector<const GumboNode *> pending{document};
-    while (!pending.empty()) {
-        const GumboNode *node = pending.back();
-        pending.pop_back();
-        if (node->type == GUMBO_NODE_TEMPLATE)
-            continue;
-        const GumboVector *children = childrenOf(node);
-        if (!children)
-            continue;
-        if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_STYLE) {
-            const char *type = attributeValue(node, "type");
-            const char *media = attributeValue(node, "media");
-            const bool css = !type || !*type || equalsIgnoringAsciiCase(type, "text/css");
-            if (css && (!media || mediaQueryListApplies(media))) {
-                for (unsigned i = 0; i < children->length; ++i) {
-                    const GumboNode *child = childAt(children, i);
-                    if (isTextNode(child))
-                        texts.emplace_back(child->v.text.text);
-                }
-            }
-            continue;
-        }
-        for (unsigned i = children->length; i-- > 0;)
-            pending.push_back(childAt(children, i));
-    }
-    return texts;
-}
-
-std::string lowered(std::string text)
-{
-    for (char &c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return text;
-}
-
 Display blockified(Display display)
 {
     switch (display) {
@@ -108,17 +67,26 @@ void consider(Winners &winners, const CssDeclaration &declaration, bool inlineSt
 
 } // namespace
 
-StyleResolver::StyleResolver(const GumboNode *document, bool quirksMode) : m_quirksMode(quirksMode)
+StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode)
+    : m_quirksMode(quirksMode), m_byKnownTag(GUMBO_TAG_LAST + 1)
 {
-    for (const QByteArrayView text : styleSheetTexts(document))
+    for (const QByteArrayView text : styleSheets)
         appendStyleSheet(text, m_rules);
     for (std::uint32_t rule = 0; rule < m_rules.rules.size(); ++rule)
         index(rule);
 }
 
-std::string StyleResolver::key(const std::string &name) const
+// Class and id names compare without case in quirks mode: they are indexed lowered then.
+const std::string &StyleResolver::key(std::string_view name) const
 {
-    return m_quirksMode ? lowered(name) : name;
+    m_key.assign(name);
+    if (m_quirksMode) {
+        for (char &c : m_key) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+    }
+    return m_key;
 }
 
 void StyleResolver::index(std::uint32_t rule)
@@ -128,10 +96,25 @@ void StyleResolver::index(std::uint32_t rule)
         m_byId[key(last.ids.front())].push_back(rule);
     else if (!last.classes.empty())
         m_byClass[key(last.classes.front())].push_back(rule);
+    else if (last.tagId != GUMBO_TAG_UNKNOWN)
+        m_byKnownTag[last.tagId].push_back(rule);
     else if (!last.tag.empty())
-        m_byTag[last.tag].push_back(rule);
+        m_byOtherTag[last.tag].push_back(rule);
     else
         m_universal.push_back(rule);
+}
+
+void StyleResolver::addCandidates(const Bucket &bucket) const
+{
+    m_candidates.insert(m_candidates.end(), bucket.begin(), bucket.end());
+}
+
+void StyleResolver::addCandidates(const std::unordered_map<std::string, Bucket> &map,
+                                  std::string_view name) const
+{
+    const auto found = map.find(key(name));
+    if (found != map.end())
+        addCandidates(found->second);
 }
 
 ComputedStyle StyleResolver::computeStyle(const GumboNode *element,
@@ -142,15 +125,10 @@ ComputedStyle StyleResolver::computeStyle(const GumboNode *element,
     const WhiteSpace defaultWhite = defaultWhiteSpace(element).value_or(inheritedWhiteSpace);
 
     Winners winners;
-    std::vector<std::uint32_t> candidates;
-    const auto addBucket = [&](const auto &map, const std::string &name) {
-        const auto found = map.find(name);
-        if (found != map.end())
-            candidates.insert(candidates.end(), found->second.begin(), found->second.end());
-    };
+    m_candidates.clear();
     if (!m_rules.rules.empty()) {
         if (const char *id = attributeValue(element, "id"); id && *id)
-            addBucket(m_byId, key(id));
+            addCandidates(m_byId, id);
         if (const char *classes = attributeValue(element, "class")) {
             const std::string_view list(classes);
             size_t start = 0;
@@ -161,17 +139,22 @@ ComputedStyle StyleResolver::computeStyle(const GumboNode *element,
                 while (end < list.size() && !isCssWhitespace(list[end]))
                     ++end;
                 if (end > start)
-                    addBucket(m_byClass, key(std::string(list.substr(start, end - start))));
+                    addCandidates(m_byClass, list.substr(start, end - start));
                 start = end;
             }
         }
-        addBucket(m_byTag, elementName(element));
-        candidates.insert(candidates.end(), m_universal.begin(), m_universal.end());
+        const GumboTag tag = element->v.element.tag;
+        if (tag != GUMBO_TAG_UNKNOWN)
+            addCandidates(m_byKnownTag[tag]);
+        else if (!m_byOtherTag.empty())
+            addCandidates(m_byOtherTag, elementName(element));
+        addCandidates(m_universal);
         // An element with a class listed twice must not see its rules twice.
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        std::sort(m_candidates.begin(), m_candidates.end());
+        m_candidates.erase(std::unique(m_candidates.begin(), m_candidates.end()),
+                           m_candidates.end());
     }
-    for (const std::uint32_t index : candidates) {
+    for (const std::uint32_t index : m_candidates) {
         const StyleRules::Rule &rule = m_rules.rules[index];
         if (!cssSelectorMatches(rule.selector, element, m_quirksMode))
             continue;

@@ -3,9 +3,12 @@
 #include "ComputedStyle.h"
 #include "StyleSheet.h"
 
+#include <QByteArrayView>
+
 #include <gumbo.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,23 +17,31 @@
 class StyleResolver
 {
 public:
-    // Reads every <style> element of the document (a <style> inside <template> does not
-    // count, nor one whose type or media rules it out).
-    StyleResolver(const GumboNode *document, bool quirksMode);
+    // `styleSheets`: the text of the page's <style> elements in document order.
+    StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode);
 
     // `parent` is the computed style of the element's parent (default-constructed for the
     // root).
     ComputedStyle computeStyle(const GumboNode *element, const ComputedStyle &parent) const;
 
 private:
+    using Bucket = std::vector<std::uint32_t>;
     void index(std::uint32_t rule);
-    std::string key(const std::string &name) const;
+    const std::string &key(std::string_view name) const;
+    void addCandidates(const Bucket &bucket) const;
+    void addCandidates(const std::unordered_map<std::string, Bucket> &map,
+                       std::string_view name) const;
 
     StyleRules m_rules;
     bool m_quirksMode = false;
     // Rules by what their last compound needs: an id, a class, a tag, or nothing.
-    std::unordered_map<std::string, std::vector<std::uint32_t>> m_byId;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> m_byClass;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> m_byTag;
-    std::vector<std::uint32_t> m_universal;
+    std::unordered_map<std::string, Bucket> m_byId;
+    std::unordered_map<std::string, Bucket> m_byClass;
+    std::vector<Bucket> m_byKnownTag; // by the parser's tag
+    std::unordered_map<std::string, Bucket> m_byOtherTag;
+    Bucket m_universal;
+    // Scratch space for computeStyle, kept to save allocations: a resolver serves one
+    // page on one thread.
+    mutable std::string m_key;
+    mutable std::vector<std::uint32_t> m_candidates;
 };

@@ -159,6 +159,10 @@ QByteArray decodeWithLibrary(const QByteArray &bytes, const QByteArray &encoding
         decoder = QStringDecoder("windows-1252");
     const bool gb = encoding == "GBK" || encoding == "gb18030";
     QString text = decoder.decode(gb ? euroForLoneGb80(bytes) : bytes);
+    // The library decoder keeps a sequence cut off at the end for more input; a line feed,
+    // which no legacy encoding takes as a trail byte, makes it give that up as an error.
+    text += decoder.decode(QByteArrayView("\n"));
+    text.chop(1);
     // Some legacy decoders substitute SUB (U+001A) for a byte they cannot map; the page
     // cannot have meant SUB when it holds no such byte.
     if (!bytes.contains('\x1A'))

@@ -526,6 +526,14 @@ bool TreeDepthModel::inForeignContent() const
     return current().ns != GUMBO_NAMESPACE_HTML;
 }
 
+bool TreeDepthModel::atIntegrationPoint() const
+{
+    const Element &node = current();
+    return node.htmlIntegrationPoint || (node.ns == GUMBO_NAMESPACE_MATHML &&
+                                         tagIn(node.tag, {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN,
+                                                          GUMBO_TAG_MS, GUMBO_TAG_MTEXT}));
+}
+
 bool TreeDepthModel::usesForeignRules(const Token &token) const
 {
     const Element &node = current();

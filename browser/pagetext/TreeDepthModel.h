@@ -39,6 +39,10 @@ public:
     bool lastTagNeedsNewName() const { return m_lastTagNeedsNewName; }
     // Whether the current node is an SVG or MathML element (character data may follow).
     bool inForeignContent() const;
+    // Whether the current node is where SVG or MathML text turns back to HTML (<mi>,
+    // <foreignObject>...). The parser buffers character data there as foreign text and then
+    // aborts when HTML text follows in a table; it must reach it as plain text.
+    bool atIntegrationPoint() const;
     // Whether the tags read now are the text of <script>, <style>, <title>...
     bool inRawText() const { return m_inText; }
 

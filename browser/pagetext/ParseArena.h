@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The memory of one parse: small blocks are carved out of large chunks and kept on free
+// lists by size for reuse, large ones come from malloc; everything goes back at once when
+// the arena goes. The parser allocates and frees millions of small blocks per large page,
+// which this makes cheap, and the tree can be dropped without visiting its nodes.
+// Not thread-safe: one arena serves one parse.
+class ParseArena
+{
+public:
+    ParseArena() = default;
+    ~ParseArena();
+    ParseArena(const ParseArena &) = delete;
+    ParseArena &operator=(const ParseArena &) = delete;
+
+    void *allocate(std::size_t size);
+    void release(void *pointer);
+
+private:
+    struct FreeBlock
+    {
+        FreeBlock *next;
+    };
+    struct LargeBlock
+    {
+        LargeBlock *previous;
+        LargeBlock *next;
+    };
+
+    void *allocateSmall(unsigned sizeClass);
+    void *allocateLarge(std::size_t size);
+
+    std::vector<char *> m_chunks;
+    char *m_chunkCursor = nullptr;
+    char *m_chunkEnd = nullptr;
+    std::vector<FreeBlock *> m_freeLists = std::vector<FreeBlock *>(40, nullptr);
+    LargeBlock m_large{&m_large, &m_large};
+};

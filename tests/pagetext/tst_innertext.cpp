@@ -1,0 +1,277 @@
+#include "PageRenderer.h"
+
+#include <QTest>
+
+// The body's innerText for small pages, as Chromium gives it with script off and no
+// sub-resources loaded.
+class TestInnerText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineBreaks_data();
+    void lineBreaks();
+    void whiteSpace_data();
+    void whiteSpace();
+    void tables_data();
+    void tables();
+    void hiddenContent_data();
+    void hiddenContent();
+    void pageStyleSheets_data();
+    void pageStyleSheets();
+    void replacedAndFormContent_data();
+    void replacedAndFormContent();
+
+private:
+    static void addColumns();
+    static void check();
+};
+
+void TestInnerText::addColumns()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+}
+
+void TestInnerText::check()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    const RenderedPage page = renderPage(html.toUtf8(), "utf-8");
+    QVERIFY(page.hasBody);
+    QCOMPARE(page.bodyText, expected);
+}
+
+void TestInnerText::lineBreaks_data()
+{
+    addColumns();
+    QTest::newRow("two breaks around a paragraph") << "a<p>b</p>c"
+                                                   << "a\n\nb\n\nc";
+    QTest::newRow("one break around a block") << "a<div>b</div>c"
+                                              << "a\nb\nc";
+    QTest::newRow("runs of required breaks merge to the largest")
+        << "<div><p>a</p></div><div>b</div>"
+        << "a\n\nb";
+    QTest::newRow("no breaks at the very start and end") << "<p>a</p>"
+                                                         << "a";
+    QTest::newRow("br is a line feed") << "a<br>b<br><br>c"
+                                       << "a\nb\n\nc";
+    QTest::newRow("br next to a paragraph break adds to it") << "<p>a<br></p><p>b</p>"
+                                                             << "a\n\n\nb";
+    QTest::newRow("headings and lists are blocks") << "<h1>T</h1><ul><li>one</li><li>two</li></ul>"
+                                                   << "T\none\ntwo";
+    QTest::newRow("empty blocks give nothing") << "a<div></div><div> </div>b"
+                                               << "a\nb";
+    QTest::newRow("inline elements do not break") << "a<span>b</span><b>c</b>"
+                                                  << "abc";
+    QTest::newRow("inline-block does not break") << "a<button>b</button>c"
+                                                 << "abc";
+    QTest::newRow("floated element breaks") << "a<span style='float:left'>b</span>c"
+                                            << "a\nb\nc";
+    QTest::newRow("flex items are blocks") << "<div style='display:flex'><span>a</span>"
+                                              "<span>b</span></div>"
+                                           << "a\nb";
+}
+
+void TestInnerText::lineBreaks()
+{
+    check();
+}
+
+void TestInnerText::whiteSpace_data()
+{
+    addColumns();
+    QTest::newRow("runs collapse to one space") << "a  \t\n b"
+                                                << "a b";
+    QTest::newRow("spaces at line start and end go") << "<div>  a  </div><div> b </div>"
+                                                     << "a\nb";
+    QTest::newRow("collapsing crosses inline elements") << "a <b> b</b> <i> c </i>"
+                                                        << "a b c";
+    QTest::newRow("space before a line break goes") << "a <br> b"
+                                                    << "a\nb";
+    QTest::newRow("hidden element between spaces") << "a <span hidden>x</span> b"
+                                                   << "a b";
+    QTest::newRow("no-break space stays") << "a&nbsp;&nbsp;b&nbsp;"
+                                          << "a\u00a0\u00a0b\u00a0";
+    QTest::newRow("pre keeps everything") << "<pre>  a\n\tb  </pre>"
+                                          << "  a\n\tb  ";
+    QTest::newRow("pre drops its first line feed") << "<pre>\nx</pre>"
+                                                   << "x";
+    QTest::newRow("listing and plaintext keep white space")
+        << "<listing>a  b</listing><plaintext>c  d"
+        << "a  b\nc  d";
+    QTest::newRow("pre-line keeps line breaks only")
+        << "<div style='white-space:pre-line'>a   b\n  c</div>"
+        << "a b\nc";
+    QTest::newRow("line break between Chinese characters goes") << "<p>中文\n汉字</p>"
+                                                                << "中文汉字";
+    QTest::newRow("line break between Latin letters is a space") << "<p>ab\ncd</p>"
+                                                                 << "ab cd";
+    QTest::newRow("line break at an element edge stays a space")
+        << "<p><span>中文</span>\n<span>汉字</span></p>"
+        << "中文 汉字";
+    QTest::newRow("space next to an image stays") << "<p><img src=x> a</p>"
+                                                  << " a";
+    QTest::newRow("text-transform applies") << "<span style='text-transform:uppercase'>ab</span>"
+                                            << "AB";
+}
+
+void TestInnerText::whiteSpace()
+{
+    check();
+}
+
+void TestInnerText::tables_data()
+{
+    addColumns();
+    QTest::newRow("tab between cells, line feed between rows")
+        << "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>"
+        << "a\tb\nc\td";
+    QTest::newRow("rows of all sections count together")
+        << "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>x</td></tr></tbody></table>"
+        << "h\nx";
+    QTest::newRow("table is a block") << "a<table><tr><td>b</td></tr></table>c"
+                                      << "a\nb\nc";
+    QTest::newRow("white space inside table structure is not text")
+        << "<table>\n <tr>\n  <td> a </td>\n  <td> b </td>\n </tr>\n</table>"
+        << "a\tb";
+    QTest::newRow("empty cells still separate") << "<table><tr><td></td><td>b</td></tr></table>"
+                                                << "\tb";
+    QTest::newRow("nested table is a block in its cell")
+        << "<table><tr><td>a</td><td><table><tr><td>b</td><td>c</td></tr></table></td></tr>"
+           "</table>"
+        << "a\t\nb\tc";
+    QTest::newRow("caption is a block") << "<table><caption>t</caption><tr><td>a</td></tr></table>"
+                                        << "t\na";
+}
+
+void TestInnerText::tables()
+{
+    check();
+}
+
+void TestInnerText::hiddenContent_data()
+{
+    addColumns();
+    QTest::newRow("head, script, style and template give nothing")
+        << "<head><title>T</title><style>p{}</style></head><body>a<script>x()</script>"
+           "<template>t</template>b</body>"
+        << "ab";
+    QTest::newRow("hidden attribute") << "a<div hidden>b</div>c<p hidden>d</p>"
+                                      << "ac";
+    QTest::newRow("noscript is shown without script") << "a<noscript>b</noscript>"
+                                                      << "ab";
+    QTest::newRow("noscript in head with a refresh shows nothing")
+        << "<head><noscript><meta http-equiv=refresh content=0></noscript></head>x"
+        << "x";
+    QTest::newRow("inline display none") << "a<span style='display: none'>b</span>c"
+                                         << "ac";
+    QTest::newRow("visibility hidden hides own text and breaks")
+        << "<div>a</div><div style='visibility:hidden'><p>b</p></div><div>c</div>"
+        << "a\nc";
+    QTest::newRow("visible child of a hidden parent is shown")
+        << "<div style='visibility:hidden'>a<span style='visibility:visible'>b</span></div>"
+        << "b";
+    QTest::newRow("closed details shows its summary only")
+        << "<details><summary>s</summary>body</details><details open><summary>t</summary>"
+           "more</details>"
+        << "s\nt\nmore";
+    QTest::newRow("comments are not text") << "a<!-- b -->c"
+                                           << "ac";
+    QTest::newRow("input type hidden cannot be shown")
+        << "<style>input{display:inline}</style>a<input type=hidden value=v>b"
+        << "ab";
+}
+
+void TestInnerText::hiddenContent()
+{
+    check();
+}
+
+void TestInnerText::pageStyleSheets_data()
+{
+    addColumns();
+    QTest::newRow("type selector") << "<style>span{display:none}</style>a<span>b</span>c"
+                                   << "ac";
+    QTest::newRow("class selector") << "<style>.x{display:none}</style>a<i class='y x'>b</i>c"
+                                    << "ac";
+    QTest::newRow("id selector") << "<style>#x{visibility:hidden}</style>a<i id=x>b</i>c"
+                                 << "ac";
+    QTest::newRow("attribute selectors")
+        << "<style>[data-h]{display:none} a[href^='ad:']{display:none}</style>"
+           "a<i data-h>b</i><a href='ad:1'>c</a><a href='x'>d</a>"
+        << "ad";
+    QTest::newRow("selector list") << "<style>.a, .b {display:none}</style><i class=a>1</i>"
+                                      "<i class=b>2</i><i class=c>3</i>"
+                                   << "3";
+    QTest::newRow("descendant and child combinators")
+        << "<style>div p i{display:none} ul > li{display:none}</style>"
+           "<div><p>a<i>b</i></p></div><i>c</i><ul><li>d</li></ul><ol><li>e</li></ol>"
+        << "a\n\nc\ne";
+    QTest::newRow("structural pseudo-classes and sibling combinators")
+        << "<style>li:first-child, li:nth-child(n+4), li:not(.keep) + li.x ~ li{display:none}"
+           "</style><ul><li>1<li class=x>2<li>3<li>4</ul><ol><li class=keep>5<li class=x>6<li>7"
+           "</ol>"
+        << "2\n6\n7";
+    QTest::newRow("later and more specific rules win")
+        << "<style>.x{display:none} i.x{display:inline} .y{display:none} .y{display:inline}"
+           "</style><i class=x>a</i><i class=y>b</i>"
+        << "ab";
+    QTest::newRow("important beats the style attribute")
+        << "<style>.x{display:none!important}</style><i class=x style='display:inline'>a</i>b"
+        << "b";
+    QTest::newRow("style attribute beats the sheet")
+        << "<style>#x{display:none}</style><i id=x style='display:inline'>a</i>"
+        << "a";
+    QTest::newRow("screen and all media apply, others not")
+        << "<style>@media screen{.a{display:none}} @media all{.b{display:none}}"
+           "@media print{.c{display:none}} @media (max-width:600px){.d{display:none}}</style>"
+           "<i class=a>1</i><i class=b>2</i><i class=c>3</i><i class=d>4</i>"
+        << "34";
+    QTest::newRow("style element for print does not apply")
+        << "<style media=print>.a{display:none}</style><i class=a>1</i>"
+        << "1";
+    QTest::newRow("comments and unsupported rules are skipped")
+        << "<style>/* .a{display:none} */ a:hover{display:none} .b::before{display:none}"
+           "@font-face{font-family:x} .c{display:none}</style>"
+           "<i class=a>1</i><a>2</a><i class=b>3</i><i class=c>4</i>"
+        << "123";
+    QTest::newRow("display block from the sheet breaks lines")
+        << "<style>.b{display:block}</style>a<span class=b>b</span>c"
+        << "a\nb\nc";
+    QTest::newRow("escaped class names") << "<style>.md\\:hidden{display:none}</style>"
+                                            "a<i class='md:hidden'>b</i>"
+                                         << "a";
+    QTest::newRow("class names ignore case only in quirks mode")
+        << "<!DOCTYPE html><style>.X{display:none}</style><i class=x>a</i>"
+        << "a";
+}
+
+void TestInnerText::pageStyleSheets()
+{
+    check();
+}
+
+void TestInnerText::replacedAndFormContent_data()
+{
+    addColumns();
+    QTest::newRow("image alt text is not text") << "a<img alt='picture'>b"
+                                                << "ab";
+    QTest::newRow("iframe and video fallback are not shown")
+        << "a<iframe>x</iframe><video>y</video>b"
+        << "ab";
+    QTest::newRow("form controls give no text") << "a<input value=v><textarea>t</textarea>b"
+                                                << "ab";
+    QTest::newRow("options of a select each on a line") << "<select><option>one<option>two</select>"
+                                                        << "one\ntwo";
+    QTest::newRow("svg gives no text") << "a<svg><text>t</text><title>x</title></svg>b"
+                                       << "ab";
+}
+
+void TestInnerText::replacedAndFormContent()
+{
+    check();
+}
+
+QTEST_GUILESS_MAIN(TestInnerText)
+#include "tst_innertext.moc"
