@@ -1,0 +1,19 @@
+// Bytes from a server to page text: decoding, the parser's pre-pass, parsing and innerText.
+#include "PageRenderer.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The first byte picks the charset a Content-Type header would declare.
+    static const QByteArray charsets[] = {"", "utf-8", "gbk", "gb18030", "big5", "shift_jis",
+                                          "windows-1252", "utf-16le", "x-user-defined", "bogus"};
+    if (size == 0)
+        return 0;
+    const QByteArray &charset = charsets[data[0] % std::size(charsets)];
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1),
+                                                     qsizetype(size - 1));
+    const RenderedPage page = renderPage(bytes, charset);
+    static_cast<void>(page);
+    return 0;
+}
