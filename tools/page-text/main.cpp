@@ -1,12 +1,19 @@
-// page-text [--charset LABEL] FILE
+// page-text [--charset LABEL] URL-or-FILE
 // Prints the innerText of the page's body exactly as the engine computes it (UTF-8, no
-// newline added at the end), to compare the engine with a real browser. --charset stands
-// for the charset of a Content-Type header, for a file saved from a server that sent one.
+// newline added at the end), to compare the engine with a real browser. An address is
+// loaded like the hidden browser loads it, following the page's refreshes, and the last
+// page's text is printed. A file goes through the same decode, parse and text steps (its
+// refresh is not followed); --charset stands for the charset of a Content-Type header, for
+// a file saved from a server that sent one. Exits non-zero with a one-line reason on failure.
 
+#include "BrowserError.h"
+#include "PageDocument.h"
+#include "PageEngine.h"
 #include "PageRenderer.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
@@ -17,6 +24,60 @@ int fail(const QString &reason)
 {
     std::fprintf(stderr, "page-text: %s\n", qPrintable(reason));
     return 1;
+}
+
+int printText(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : fail(QStringLiteral("cannot write the text"));
+}
+
+// "http://...", "about:blank", "file:..." are addresses; "C:\page.html" and "page.html" are
+// files.
+bool isAddress(const QString &argument)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(argument).hasMatch();
+}
+
+int fileText(const QString &path, const QByteArray &charset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const RenderedPage page = renderPage(bytes, charset);
+    if (!page.hasBody)
+        return fail(QStringLiteral("%1 has no body").arg(path));
+    return printText(page.bodyText);
+}
+
+int addressText(QCoreApplication &app, const QString &address)
+{
+    PageEngine engine;
+    int status = 1;
+    // The last page is there once a "完成" comes with no refresh pending.
+    QObject::connect(&engine, &PageEngine::statusTextChanged, &app, [&](const QString &text) {
+        if (text != QStringLiteral("完成") || engine.isRefreshPending())
+            return;
+        if (engine.lastFailure().failed()) {
+            const QString &message = engine.lastFailure().message;
+            status = fail(message.isEmpty() ? QStringLiteral("the page did not load") : message);
+        } else {
+            try {
+                status = printText(engine.document().Body().Innertext());
+            } catch (const BrowserError &error) {
+                status = fail(QString::fromUtf8(error.what()));
+            }
+        }
+        app.quit();
+    });
+    engine.navigate(address);
+    app.exec();
+    return status;
 }
 
 } // namespace
@@ -31,19 +92,12 @@ int main(int argc, char *argv[])
         arguments = arguments.mid(2);
     }
     if (arguments.size() != 1 || arguments.first().startsWith(QLatin1String("--")))
-        return fail(QStringLiteral("usage: page-text [--charset LABEL] FILE"));
+        return fail(QStringLiteral("usage: page-text [--charset LABEL] URL-or-FILE"));
 
-    QFile file(arguments.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
-
-    const RenderedPage page = renderPage(bytes, charset);
-    if (!page.hasBody)
-        return fail(QStringLiteral("%1 has no body").arg(file.fileName()));
-    const QByteArray text = page.bodyText.toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    return std::fflush(stdout) == 0 ? 0 : fail(QStringLiteral("cannot write the text"));
+    const QString target = arguments.first();
+    if (!isAddress(target))
+        return fileText(target, charset);
+    if (!charset.isEmpty())
+        return fail(QStringLiteral("--charset is for files; a server says its own charset"));
+    return addressText(app, target);
 }

@@ -1,0 +1,111 @@
+#include "FixtureServer.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// page-text as a user runs it: files, addresses from a loopback server, and failures.
+class TestPageTextTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void printsFileText_data();
+    void printsFileText();
+    void followsRefreshesOfAnAddress();
+    void failsWithOneLineReason_data();
+    void failsWithOneLineReason();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    static Run run(const QStringList &arguments);
+};
+
+TestPageTextTool::Run TestPageTextTool::run(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PAGE_TEXT_BINARY), arguments);
+    // The event loop keeps running meanwhile, for the fixture server to answer.
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 60000); }();
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+void TestPageTextTool::printsFileText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("UTF-8 page, no newline added")
+        << QByteArray("<meta charset=utf-8><p>北京</p><p>空气质量指数：85</p>") << QStringList()
+        << QByteArray("北京\n\n空气质量指数：85");
+    QTest::newRow("GBK by default")
+        << QByteArray("<p>\xB1\xB1\xBE\xA9</p>") << QStringList() << QByteArray("北京");
+    QTest::newRow("--charset stands for the header")
+        << QByteArray("<meta charset=big5><p>\xE5\x8C\x97</p>")
+        << QStringList{QStringLiteral("--charset"), QStringLiteral("utf-8")} << QByteArray("北");
+}
+
+void TestPageTextTool::printsFileText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("page.html")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const Run result = run(options << file.fileName());
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, text);
+}
+
+void TestPageTextTool::followsRefreshesOfAnAddress()
+{
+    FixtureServer server;
+    QVERIFY(server.start());
+    server.route("/first", FixtureResponse::page("<head><noscript><meta http-equiv=refresh "
+                                                 "content=\"0; url=/second\"></noscript></head>"
+                                                 "<body>first</body>"));
+    server.route("/second", FixtureResponse::page("<body><p>second page</p></body>"));
+    const Run result = run({server.url("/first").toString()});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray("second page"));
+    QCOMPARE(server.requestCount("/second"), 1);
+}
+
+void TestPageTextTool::failsWithOneLineReason_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("missing file") << QStringList{QStringLiteral("/nonexistent/page.html")};
+    QTest::newRow("no argument") << QStringList();
+    QTest::newRow("file: address is refused")
+        << QStringList{QStringLiteral("file:///etc/hostname")};
+    QTest::newRow("--charset with an address") << QStringList{
+        QStringLiteral("--charset"), QStringLiteral("gbk"), QStringLiteral("http://127.0.0.1:9/")};
+    QTest::newRow("not found") << QStringList{QStringLiteral("@missing")};
+}
+
+void TestPageTextTool::failsWithOneLineReason()
+{
+    QFETCH(QStringList, arguments);
+    FixtureServer server; // answers 404 to everything
+    QVERIFY(server.start());
+    if (arguments.value(0) == QStringLiteral("@missing"))
+        arguments = {server.url("/missing").toString()};
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.startsWith("page-text: ") && result.err.count('\n') == 1,
+             result.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestPageTextTool)
+#include "tst_pagetexttool.moc"
