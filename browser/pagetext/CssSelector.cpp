@@ -499,27 +499,6 @@ const GumboNode *siblingElement(const GumboNode *element, int step)
     return nullptr;
 }
 
-bool sameType(const GumboNode *a, const GumboNode *b)
-{
-    if (a->v.element.tag != b->v.element.tag ||
-        a->v.element.tag_namespace != b->v.element.tag_namespace)
-        return false;
-    return a->v.element.tag != GUMBO_TAG_UNKNOWN || elementName(a) == elementName(b);
-}
-
-// The 1-based position of the element among its element siblings (of its type), counted from
-// the start or from the end.
-int positionAmongSiblings(const GumboNode *element, bool fromEnd, bool ofType)
-{
-    int position = 1;
-    for (const GumboNode *sibling = siblingElement(element, fromEnd ? 1 : -1); sibling;
-         sibling = siblingElement(sibling, fromEnd ? 1 : -1)) {
-        if (!ofType || sameType(sibling, element))
-            ++position;
-    }
-    return position;
-}
-
 bool nthMatches(int a, int b, int position)
 {
     if (a == 0)
@@ -591,9 +570,11 @@ bool attributeMatches(const CssAttributeCondition &condition, const GumboNode *e
     return false;
 }
 
-bool compoundMatches(const CssCompound &compound, const GumboNode *element, bool quirks);
+bool compoundMatches(const CssCompound &compound, const GumboNode *element,
+                     CssMatchContext &context);
 
-bool pseudoClassMatches(const CssPseudoClass &pseudo, const GumboNode *element, bool quirks)
+bool pseudoClassMatches(const CssPseudoClass &pseudo, const GumboNode *element,
+                        CssMatchContext &context)
 {
     using Kind = CssPseudoClass::Kind;
     switch (pseudo.kind) {
@@ -615,36 +596,46 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const GumboNode *element, 
     case Kind::OnlyChild:
         return !siblingElement(element, -1) && !siblingElement(element, 1);
     case Kind::FirstOfType:
-        return positionAmongSiblings(element, false, true) == 1;
-    case Kind::LastOfType:
-        return positionAmongSiblings(element, true, true) == 1;
+        return context.positionOf(element).indexOfType == 1;
+    case Kind::LastOfType: {
+        const CssMatchContext::Position &position = context.positionOf(element);
+        return position.indexOfType == position.countOfType;
+    }
     case Kind::NthChild:
-        return nthMatches(pseudo.a, pseudo.b, positionAmongSiblings(element, false, false));
-    case Kind::NthLastChild:
-        return nthMatches(pseudo.a, pseudo.b, positionAmongSiblings(element, true, false));
+        return nthMatches(pseudo.a, pseudo.b, context.positionOf(element).index);
+    case Kind::NthLastChild: {
+        const CssMatchContext::Position &position = context.positionOf(element);
+        return nthMatches(pseudo.a, pseudo.b, position.count - position.index + 1);
+    }
     case Kind::NthOfType:
-        return nthMatches(pseudo.a, pseudo.b, positionAmongSiblings(element, false, true));
-    case Kind::NthLastOfType:
-        return nthMatches(pseudo.a, pseudo.b, positionAmongSiblings(element, true, true));
+        return nthMatches(pseudo.a, pseudo.b, context.positionOf(element).indexOfType);
+    case Kind::NthLastOfType: {
+        const CssMatchContext::Position &position = context.positionOf(element);
+        return nthMatches(pseudo.a, pseudo.b, position.countOfType - position.indexOfType + 1);
+    }
     case Kind::Link:
         return (isHtmlElement(element, GUMBO_TAG_A) || isHtmlElement(element, GUMBO_TAG_AREA)) &&
                attributeValue(element, "href");
     case Kind::Not:
         return std::none_of(pseudo.arguments.begin(), pseudo.arguments.end(),
                             [&](const CssCompound &argument) {
-                                return compoundMatches(argument, element, quirks);
+                                return compoundMatches(argument, element, context);
                             });
     case Kind::Is:
         return std::any_of(pseudo.arguments.begin(), pseudo.arguments.end(),
                            [&](const CssCompound &argument) {
-                               return compoundMatches(argument, element, quirks);
+                               return compoundMatches(argument, element, context);
                            });
     }
     return false;
 }
 
-bool compoundMatches(const CssCompound &compound, const GumboNode *element, bool quirks)
+bool compoundMatches(const CssCompound &compound, const GumboNode *element,
+                     CssMatchContext &context)
 {
+    if (!context.spend())
+        return false;
+    const bool quirks = context.quirksMode();
     if (!compound.tag.empty()) {
         const GumboTag tag = element->v.element.tag;
         if (compound.tagId != GUMBO_TAG_UNKNOWN
@@ -671,7 +662,7 @@ bool compoundMatches(const CssCompound &compound, const GumboNode *element, bool
             return false;
     }
     for (const CssPseudoClass &pseudo : compound.pseudoClasses) {
-        if (!pseudoClassMatches(pseudo, element, quirks))
+        if (!pseudoClassMatches(pseudo, element, context))
             return false;
     }
     return true;
@@ -686,9 +677,10 @@ enum class Match
     FailsCompletely
 };
 
-Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *element, bool quirks)
+Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *element,
+                CssMatchContext &context)
 {
-    if (!compoundMatches(selector.compounds[index], element, quirks))
+    if (!compoundMatches(selector.compounds[index], element, context))
         return Match::FailsLocally;
     if (index == 0)
         return Match::Matches;
@@ -696,7 +688,7 @@ Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *elem
     case CssCombinator::Descendant:
         for (const GumboNode *ancestor = parentElement(element); ancestor;
              ancestor = parentElement(ancestor)) {
-            const Match match = matchFrom(selector, index - 1, ancestor, quirks);
+            const Match match = matchFrom(selector, index - 1, ancestor, context);
             if (match == Match::Matches || match == Match::FailsCompletely)
                 return match;
         }
@@ -705,7 +697,7 @@ Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *elem
         const GumboNode *parent = parentElement(element);
         if (!parent)
             return Match::FailsCompletely;
-        const Match match = matchFrom(selector, index - 1, parent, quirks);
+        const Match match = matchFrom(selector, index - 1, parent, context);
         return match == Match::Matches || match == Match::FailsCompletely ? match
                                                                           : Match::FailsAllSiblings;
     }
@@ -713,12 +705,12 @@ Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *elem
         const GumboNode *sibling = siblingElement(element, -1);
         if (!sibling)
             return Match::FailsAllSiblings;
-        return matchFrom(selector, index - 1, sibling, quirks);
+        return matchFrom(selector, index - 1, sibling, context);
     }
     case CssCombinator::SubsequentSibling:
         for (const GumboNode *sibling = siblingElement(element, -1); sibling;
              sibling = siblingElement(sibling, -1)) {
-            const Match match = matchFrom(selector, index - 1, sibling, quirks);
+            const Match match = matchFrom(selector, index - 1, sibling, context);
             if (match != Match::FailsLocally)
                 return match;
         }
@@ -759,8 +751,43 @@ std::vector<CssSelector> parseCssSelectorList(QByteArrayView text)
     return selectors;
 }
 
-bool cssSelectorMatches(const CssSelector &selector, const GumboNode *element, bool quirksMode)
+const CssMatchContext::Position &CssMatchContext::positionOf(const GumboNode *element)
 {
-    return matchFrom(selector, selector.compounds.size() - 1, element, quirksMode) ==
-           Match::Matches;
+    if (const auto found = m_positions.find(element); found != m_positions.end())
+        return found->second;
+    // Count the whole family once.
+    const GumboVector *siblings = element->parent ? childrenOf(element->parent) : nullptr;
+    if (!siblings)
+        return m_positions[element] = Position{1, 1, 1, 1};
+    std::unordered_map<std::string, int> typeCounts;
+    const auto typeKey = [](const GumboNode *node) {
+        return std::to_string(int(node->v.element.tag_namespace)) + ':' +
+               (node->v.element.tag == GUMBO_TAG_UNKNOWN
+                    ? elementName(node)
+                    : std::string(gumbo_normalized_tagname(node->v.element.tag)));
+    };
+    int count = 0;
+    for (unsigned i = 0; i < siblings->length; ++i) {
+        const GumboNode *sibling = childAt(siblings, i);
+        if (!isElement(sibling))
+            continue;
+        Position &position = m_positions[sibling];
+        position.index = ++count;
+        position.indexOfType = ++typeCounts[typeKey(sibling)];
+    }
+    for (unsigned i = 0; i < siblings->length; ++i) {
+        const GumboNode *sibling = childAt(siblings, i);
+        if (!isElement(sibling))
+            continue;
+        Position &position = m_positions[sibling];
+        position.count = count;
+        position.countOfType = typeCounts[typeKey(sibling)];
+    }
+    return m_positions[element];
+}
+
+bool cssSelectorMatches(const CssSelector &selector, const GumboNode *element,
+                        CssMatchContext &context)
+{
+    return matchFrom(selector, selector.compounds.size() - 1, element, context) == Match::Matches;
 }

@@ -33,6 +33,13 @@ public:
         return m_output;
     }
 
+    // The page up to `position`, nothing after it.
+    QByteArray truncatedAt(qsizetype position)
+    {
+        replace(position, m_input.size(), {});
+        return m_output;
+    }
+
 private:
     const QByteArray &m_input;
     QByteArray m_output;
@@ -90,9 +97,10 @@ qsizetype endOfName(const MarkupScanner::Token &token)
 
 } // namespace
 
-QByteArray prepareForParser(const QByteArray &utf8, int maxDepth)
+QByteArray prepareForParser(const QByteArray &utf8, int maxDepth, qsizetype maxElements)
 {
     const qsizetype reopenBudget = 10000 + utf8.size() / 8;
+    qsizetype elements = 0;
     MarkupScanner scanner(utf8);
     TreeDepthModel model;
     Rewriter rewriter(utf8);
@@ -133,6 +141,8 @@ QByteArray prepareForParser(const QByteArray &utf8, int maxDepth)
                 rewriter.insertAt(endOfName(token), kNewNameSuffix);
             break;
         case MarkupScanner::TokenType::StartTag: {
+            if (++elements > maxElements)
+                return rewriter.truncatedAt(token.begin);
             const MarkupScanner::Content content = model.startTag(token);
             scanner.readContentAs(content, token.name);
             const bool renamed = model.lastTagNeedsNewName();

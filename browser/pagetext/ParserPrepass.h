@@ -18,5 +18,10 @@
 //   <td>...) reach it with "_" added to their name: the parser takes them for the HTML ones
 //   in places and then aborts on an internal check.
 //
+// - A page with more than `maxElements` start tags ends at the one past the limit. The
+//   parser's tree takes some hundreds of bytes per element; a page of nothing but tags
+//   would otherwise take a hundred times its size in memory.
+//
 // A page that needs none of this comes back as it is, unchanged and not copied.
-QByteArray prepareForParser(const QByteArray &utf8, int maxDepth = 512);
+QByteArray prepareForParser(const QByteArray &utf8, int maxDepth = 512,
+                            qsizetype maxElements = 1'000'000);

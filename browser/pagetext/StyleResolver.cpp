@@ -4,7 +4,6 @@
 #include "DefaultStyle.h"
 #include "HtmlNodes.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <tuple>
@@ -68,7 +67,7 @@ void consider(Winners &winners, const CssDeclaration &declaration, bool inlineSt
 } // namespace
 
 StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode)
-    : m_quirksMode(quirksMode), m_byKnownTag(GUMBO_TAG_LAST + 1)
+    : m_quirksMode(quirksMode), m_matching(quirksMode), m_byKnownTag(GUMBO_TAG_LAST + 1)
 {
     for (const QByteArrayView text : styleSheets)
         appendStyleSheet(text, m_rules);
@@ -126,7 +125,7 @@ ComputedStyle StyleResolver::computeStyle(const GumboNode *element,
 
     Winners winners;
     m_candidates.clear();
-    if (!m_rules.rules.empty()) {
+    if (!m_rules.rules.empty() && !m_matching.exhausted()) {
         if (const char *id = attributeValue(element, "id"); id && *id)
             addCandidates(m_byId, id);
         if (const char *classes = attributeValue(element, "class")) {
@@ -149,14 +148,11 @@ ComputedStyle StyleResolver::computeStyle(const GumboNode *element,
         else if (!m_byOtherTag.empty())
             addCandidates(m_byOtherTag, elementName(element));
         addCandidates(m_universal);
-        // An element with a class listed twice must not see its rules twice.
-        std::sort(m_candidates.begin(), m_candidates.end());
-        m_candidates.erase(std::unique(m_candidates.begin(), m_candidates.end()),
-                           m_candidates.end());
+        // A rule seen twice (a class listed twice) wins or loses the same way twice.
     }
     for (const std::uint32_t index : m_candidates) {
         const StyleRules::Rule &rule = m_rules.rules[index];
-        if (!cssSelectorMatches(rule.selector, element, m_quirksMode))
+        if (!cssSelectorMatches(rule.selector, element, m_matching))
             continue;
         for (const CssDeclaration &declaration : m_rules.blocks[rule.block])
             consider(winners, declaration, false, rule.selector.specificity, rule.order);

@@ -59,6 +59,7 @@ private slots:
     void deepPagesKeepTheirText();
     void parserDoesNotAbort_data();
     void parserDoesNotAbort();
+    void endsPastTheElementLimit();
 };
 
 void TestParserPrepass::leavesOrdinaryPagesAlone_data()
@@ -161,6 +162,13 @@ void TestParserPrepass::parserDoesNotAbort()
     QFETCH(QByteArray, html);
     QFETCH(QString, text);
     QCOMPARE(renderPage(html, "utf-8").bodyText, text);
+}
+
+void TestParserPrepass::endsPastTheElementLimit()
+{
+    const QByteArray html = "<body>" + repeated("<p>a", 10) + "<script>x</script>tail";
+    QCOMPARE(prepareForParser(html, 512, 11), "<body>" + repeated("<p>a", 10));
+    QVERIFY(prepareForParser(html, 512, 12).constData() == html.constData());
 }
 
 QTEST_GUILESS_MAIN(TestParserPrepass)
