@@ -5,10 +5,13 @@
 #include "BrowserRequest.h"
 #include "ContentType.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSslError>
+#include <QThread>
 
 namespace {
 
@@ -31,6 +34,50 @@ QString seconds(int milliseconds)
 QString shown(const QUrl &url)
 {
     return url.toDisplayString();
+}
+
+// Deletes dropped network managers, away from the UI thread. A child of the application: when
+// the application goes, it deletes the managers still queued and then stops.
+class ManagerReaper : public QThread
+{
+public:
+    using QThread::QThread;
+    ~ManagerReaper() override
+    {
+        quit();
+        wait();
+    }
+};
+
+QThread *managerReaper()
+{
+    static QPointer<QThread> reaper;
+    if (!reaper) {
+        reaper = new ManagerReaper(QCoreApplication::instance());
+        reaper->start();
+    }
+    return reaper;
+}
+
+// ~QNetworkAccessManager waits up to 5 s for the manager's HTTP thread to stop, and Qt 6.4's
+// HTTP thread does not get round to stopping while a server keeps sending a response head: it
+// reads the head a byte at a time, with no limit, for as long as bytes are there. Deleted on
+// the UI thread, such a manager would freeze the window; so managers are deleted on the
+// reaper's thread. The hand-over waits for the event loop, as the reply may be in the middle
+// of the signal that dropped it.
+void deleteOffTheUiThread(QNetworkAccessManager *network, QNetworkReply *reply)
+{
+    QMetaObject::invokeMethod(
+        network,
+        [network, reply] {
+            reply->abort(); // nothing more of it is wanted
+            // The shared jar stays on this thread; a dropped reply's cookies are not kept.
+            network->setCookieJar(new QNetworkCookieJar(network));
+            network->setParent(nullptr);
+            network->moveToThread(managerReaper()); // the reply and the new jar go along
+            network->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -262,7 +309,7 @@ void PageFetch::dropReply()
     if (!m_network)
         return;
     m_reply->disconnect(this);
-    m_network->deleteLater(); // takes the reply and its connections along
+    deleteOffTheUiThread(m_network, m_reply); // takes the reply and its connections along
     m_network = nullptr;
     m_reply = nullptr;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "BrowserSettings.h"
+#include "FixtureServer.h"
+#include "LoadFailure.h"
+
+#include <QString>
+
+// The hostile servers' cases, one table for the engine's suite and the window's. Each row
+// routes a script (what a hostile or broken server sends) on a loopback server and gives:
+//   searchPage  the search address up to "wd=", on that server; the city goes after it
+//   settings    the browser's limits: the shipped ones, or shrunk where a case would otherwise
+//               wait for a 30 s or 120 s limit
+//   kind        how the navigation ends (None: the page loaded)
+//   pages       how many "完成" the engine raises (more than one only for a refresh chain)
+//   snippet     ExtractResult of the page's text, which the window puts after the city; empty
+//               when the lookup must add nothing
+struct HostileServers
+{
+    FixtureServer plain;
+    FixtureServer untrusted; // a self-signed certificate that nobody trusts
+
+    bool start();
+    void dropConnections(); // aborts every connection still open
+};
+
+// The 30 MB page and the page 200,000 levels deep take seconds, under a sanitizer more; they
+// are run once, by the window's suite, whose lookup covers the engine's part too.
+enum class HeavyCases
+{
+    Leave,
+    Include
+};
+
+void addHostileCases(HostileServers &servers, HeavyCases heavy);
+
+// The city every case looks up.
+inline const QString HostileCity = QStringLiteral("北京");
+
+// "loaded" or the failure's kind and message, for the printed figures.
+QString outcomeText(const LoadFailure &failure);
+
+Q_DECLARE_METATYPE(BrowserSettings)
+Q_DECLARE_METATYPE(LoadFailure::Kind)

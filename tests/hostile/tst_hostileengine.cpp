@@ -1,0 +1,91 @@
+// The page engine against hostile and broken servers: every navigation ends, with one "完成"
+// and the failure it deserves, within its limits.
+#include "CaseFigures.h"
+#include "ExtractResult.h"
+#include "HostileCases.h"
+#include "PageDocument.h"
+#include "PageEngine.h"
+#include "SearchAddress.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Far above any case's limits, so that only a hang reaches it.
+constexpr int CaseTimeoutMs = 60000;
+// The time the event loop runs on after a case has ended, for the work left to it (deleting
+// what the load left behind) to show in the figures.
+constexpr int SettleMs = 100;
+// Stalls are printed, not held to a tight bound: CI machines are noisy. This bound, far above
+// the 100 ms aimed at, only catches a real freeze.
+constexpr qint64 FreezeMs = 2000;
+
+int doneCount(const QSignalSpy &spy)
+{
+    return int(std::count_if(spy.cbegin(), spy.cend(), [](const QList<QVariant> &arguments) {
+        return arguments.at(0).toString() == QStringLiteral("完成");
+    }));
+}
+
+} // namespace
+
+class TestHostileEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void hostileServer_data();
+    void hostileServer();
+    void cleanup();
+
+private:
+    HostileServers m_servers;
+};
+
+void TestHostileEngine::initTestCase()
+{
+    QVERIFY(m_servers.start());
+}
+
+void TestHostileEngine::hostileServer_data()
+{
+    addHostileCases(m_servers, HeavyCases::Leave);
+}
+
+void TestHostileEngine::hostileServer()
+{
+    QFETCH(QString, searchPage);
+    QFETCH(BrowserSettings, settings);
+    QFETCH(LoadFailure::Kind, kind);
+    QFETCH(int, pages);
+    QFETCH(QString, snippet);
+
+    PageEngine engine(settings);
+    QSignalSpy status(&engine, &PageEngine::statusTextChanged);
+    CaseFigures figures;
+    engine.navigate(BuildSearchAddress(HostileCity, searchPage));
+    // Idle with nothing pending, the engine has nothing more to say.
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isLoading() && !engine.isRefreshPending(), CaseTimeoutMs);
+    QTest::qWait(SettleMs);
+    figures.print(QString::fromUtf8(QTest::currentDataTag()), outcomeText(engine.lastFailure()));
+
+    QCOMPARE(doneCount(status), pages);
+    QCOMPARE(status.last().at(0).toString(), QStringLiteral("完成"));
+    QCOMPARE(engine.lastFailure().kind, kind);
+    const QString text = engine.document().Body().Innertext();
+    if (kind != LoadFailure::Kind::None)
+        QCOMPARE(text, QString());
+    QCOMPARE(ExtractResult(text), snippet);
+    QVERIFY2(figures.worstStallMs() < FreezeMs, "the event loop froze");
+}
+
+// An endless script would otherwise go on feeding its client through the cases that follow.
+void TestHostileEngine::cleanup()
+{
+    m_servers.dropConnections();
+}
+
+QTEST_GUILESS_MAIN(TestHostileEngine)
+#include "tst_hostileengine.moc"

@@ -1,0 +1,110 @@
+// The window's lookup against hostile and broken servers: 查询 is clicked, the page comes from
+// a loopback server, and Memo1 gets only what the lookup's steps would add, while the window
+// keeps answering.
+#include "CaseFigures.h"
+#include "HostileCases.h"
+#include "PageDocument.h"
+#include "PageEngine.h"
+#include "StartUp.h"
+#include "TWebBrowser.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Far above any case's limits, so that only a hang reaches it.
+constexpr int CaseTimeoutMs = 60000;
+// The time the event loop runs on after a case has ended, for the work left to it (deleting
+// what the load left behind) to show in the figures.
+constexpr int SettleMs = 100;
+// Stalls are printed, not held to a tight bound: CI machines are noisy. This bound, far above
+// the 100 ms aimed at, only catches a real freeze.
+// The fixture server shares the thread, so its own work counts against the window here.
+constexpr qint64 FreezeMs = 2000;
+
+int doneCount(const QSignalSpy &spy)
+{
+    return int(std::count_if(spy.cbegin(), spy.cend(), [](const QList<QVariant> &arguments) {
+        return arguments.at(0).toString() == QStringLiteral("完成");
+    }));
+}
+
+} // namespace
+
+class TestHostileWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void hostileServer_data();
+    void hostileServer();
+    void cleanup();
+
+private:
+    HostileServers m_servers;
+};
+
+void TestHostileWindow::initTestCase()
+{
+    PrepareApplication(*qApp);
+    QVERIFY(m_servers.start());
+}
+
+void TestHostileWindow::hostileServer_data()
+{
+    addHostileCases(m_servers, HeavyCases::Include);
+}
+
+void TestHostileWindow::hostileServer()
+{
+    QFETCH(QString, searchPage);
+    QFETCH(BrowserSettings, settings);
+    QFETCH(LoadFailure::Kind, kind);
+    QFETCH(int, pages);
+    QFETCH(QString, snippet);
+
+    FormSettings formSettings;
+    formSettings.searchPageAddress = searchPage;
+    formSettings.browser = settings;
+    TForm1 form(formSettings);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *browser = form.findChild<TWebBrowser *>(QStringLiteral("WebBrowser1"));
+    auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    form.findChild<QComboBox *>(QStringLiteral("ComboBox_Url"))->setEditText(HostileCity);
+    QSignalSpy status(browser, &TWebBrowser::OnStatusTextChange);
+    const PageEngine &engine = *browser->engine();
+
+    CaseFigures figures;
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Button3")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isLoading() && !engine.isRefreshPending(), CaseTimeoutMs);
+    QTest::qWait(SettleMs);
+    const bool added = !snippet.isEmpty();
+    figures.print(QString::fromUtf8(QTest::currentDataTag()),
+                  added ? QStringLiteral("line added: ") + memo->toPlainText().left(40)
+                        : outcomeText(engine.lastFailure()));
+
+    QCOMPARE(memo->toPlainText(), added ? HostileCity + snippet : QString());
+    // A taken result parks the browser on about:blank, which raises one "完成" more.
+    QCOMPARE(doneCount(status), pages + (added ? 1 : 0));
+    QCOMPARE(engine.lastFailure().kind, added ? LoadFailure::Kind::None : kind);
+    if (added)
+        QCOMPARE(engine.document().url(), QUrl(QStringLiteral("about:blank")));
+    QVERIFY2(figures.worstStallMs() < FreezeMs, "the window froze");
+}
+
+// An endless script would otherwise go on feeding its client through the cases that follow.
+void TestHostileWindow::cleanup()
+{
+    m_servers.dropConnections();
+}
+
+QTEST_MAIN(TestHostileWindow)
+#include "tst_hostilewindow.moc"
