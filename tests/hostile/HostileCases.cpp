@@ -77,12 +77,14 @@ QByteArray oneTextNodePage(qsizetype bytes)
 
 bool HostileServers::start()
 {
-    return plain.start() && untrusted.startTls(FixtureTls::untrustedServer());
+    FixtureTls::trustTestAuthority();
+    return plain.start() && trusted.startTls(FixtureTls::trustedServer()) &&
+           untrusted.startTls(FixtureTls::untrustedServer());
 }
 
 void HostileServers::dropConnections()
 {
-    for (FixtureServer *server : {&plain, &untrusted}) {
+    for (FixtureServer *server : {&plain, &trusted, &untrusted}) {
         const QList<QTcpSocket *> sockets = server->findChildren<QTcpSocket *>();
         for (QTcpSocket *socket : sockets)
             socket->abort();
@@ -157,6 +159,14 @@ void addHostileCases(HostileServers &servers, HeavyCases heavy)
             FixtureResponse()
                 .send("HTTP/1.1 200 OK\r\n")
                 .repeat("X-Pad: " + QByteArray(1000, 'p') + "\r\n", -1),
+            shortTimeouts(), Kind::Timeout);
+    // The program's own search page is https, where Qt reads the head from the TLS layer's
+    // buffer and so gets back to its event loop between reads. (The fixture server needs a
+    // pause between TLS writes to notice that the client is behind.)
+    addCase("headers that never end, over TLS", servers.trusted, "/endless-headers",
+            FixtureResponse()
+                .send("HTTP/1.1 200 OK\r\n")
+                .repeat(("X-Pad: " + QByteArray(1000, 'p') + "\r\n").repeated(16), -1, 1),
             shortTimeouts(), Kind::Timeout);
 
     // Broken bytes decode to U+FFFD, one per sequence as browsers cut them, and never end

@@ -18,6 +18,7 @@
 struct HostileServers
 {
     FixtureServer plain;
+    FixtureServer trusted;   // a certificate of the test authority, which this process trusts
     FixtureServer untrusted; // a self-signed certificate that nobody trusts
 
     bool start();
