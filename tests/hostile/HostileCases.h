@@ -4,7 +4,10 @@
 #include "FixtureServer.h"
 #include "LoadFailure.h"
 
+#include <QSignalSpy>
 #include <QString>
+
+#include <algorithm>
 
 // The hostile servers' cases, one table for the engine's suite and the window's. Each row
 // routes a script (what a hostile or broken server sends) on a loopback server and gives:
@@ -40,6 +43,23 @@ inline const QString HostileCity = QStringLiteral("北京");
 
 // "loaded" or the failure's kind and message, for the printed figures.
 QString outcomeText(const LoadFailure &failure);
+
+// Far above any case's limits, so that only a hang reaches it.
+constexpr int CaseTimeoutMs = 60000;
+// The time the event loop runs on after a case has ended, for the work left to it (deleting
+// what the load left behind) to show in the figures.
+constexpr int SettleMs = 100;
+// Stalls are printed, not held to a tight bound: CI machines are noisy. This bound, far above
+// the 100 ms aimed at, only catches a real freeze.
+// The fixture servers share the test's thread, so their own work counts in the stalls too.
+constexpr qint64 FreezeMs = 2000;
+
+inline int doneCount(const QSignalSpy &spy)
+{
+    return int(std::count_if(spy.cbegin(), spy.cend(), [](const QList<QVariant> &arguments) {
+        return arguments.at(0).toString() == QStringLiteral("完成");
+    }));
+}
 
 Q_DECLARE_METATYPE(BrowserSettings)
 Q_DECLARE_METATYPE(LoadFailure::Kind)

@@ -10,26 +10,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-// Far above any case's limits, so that only a hang reaches it.
-constexpr int CaseTimeoutMs = 60000;
-// The time the event loop runs on after a case has ended, for the work left to it (deleting
-// what the load left behind) to show in the figures.
-constexpr int SettleMs = 100;
-// Stalls are printed, not held to a tight bound: CI machines are noisy. This bound, far above
-// the 100 ms aimed at, only catches a real freeze.
-constexpr qint64 FreezeMs = 2000;
-
-int doneCount(const QSignalSpy &spy)
-{
-    return int(std::count_if(spy.cbegin(), spy.cend(), [](const QList<QVariant> &arguments) {
-        return arguments.at(0).toString() == QStringLiteral("完成");
-    }));
-}
-
-} // namespace
-
 class TestHostileEngine : public QObject
 {
     Q_OBJECT
