@@ -49,18 +49,9 @@ bool containsWord(std::string_view list, std::string_view word, bool ignoreCase)
 {
     if (word.empty())
         return false;
-    size_t start = 0;
-    while (start < list.size()) {
-        while (start < list.size() && isCssWhitespace(list[start]))
-            ++start;
-        size_t end = start;
-        while (end < list.size() && !isCssWhitespace(list[end]))
-            ++end;
-        if (end > start && equalsCase(list.substr(start, end - start), word, ignoreCase))
-            return true;
-        start = end;
-    }
-    return false;
+    return anyCssWord(list, [&](std::string_view candidate) {
+        return equalsCase(candidate, word, ignoreCase);
+    });
 }
 
 bool attributeMatches(const CssAttributeCondition &condition, const GumboNode *element)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <string_view>
+
 // Lexical helpers shared by the style sheet, selector and declaration parsers.
 
 constexpr bool isCssWhitespace(char c)
@@ -11,6 +13,25 @@ constexpr bool isCssWhitespace(char c)
 }
 
 QByteArrayView trimmedCss(QByteArrayView text);
+
+// Calls visit(word) for each white-space separated word of a list such as a class attribute;
+// stops early, returning true, when visit returns true.
+template <typename Visit>
+bool anyCssWord(std::string_view list, Visit visit)
+{
+    size_t start = 0;
+    while (start < list.size()) {
+        while (start < list.size() && isCssWhitespace(list[start]))
+            ++start;
+        size_t end = start;
+        while (end < list.size() && !isCssWhitespace(list[end]))
+            ++end;
+        if (end > start && visit(list.substr(start, end - start)))
+            return true;
+        start = end;
+    }
+    return false;
+}
 
 // The text with its /* comments */ removed (a comment becomes a space, as CSS reads it);
 // quoted strings are left alone.

@@ -129,18 +129,10 @@ ComputedStyle StyleResolver::computeStyle(const GumboNode *element,
         if (const char *id = attributeValue(element, "id"); id && *id)
             addCandidates(m_byId, id);
         if (const char *classes = attributeValue(element, "class")) {
-            const std::string_view list(classes);
-            size_t start = 0;
-            while (start < list.size()) {
-                while (start < list.size() && isCssWhitespace(list[start]))
-                    ++start;
-                size_t end = start;
-                while (end < list.size() && !isCssWhitespace(list[end]))
-                    ++end;
-                if (end > start)
-                    addCandidates(m_byClass, list.substr(start, end - start));
-                start = end;
-            }
+            anyCssWord(classes, [&](std::string_view word) {
+                addCandidates(m_byClass, word);
+                return false;
+            });
         }
         const GumboTag tag = element->v.element.tag;
         if (tag != GUMBO_TAG_UNKNOWN)
