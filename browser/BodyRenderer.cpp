@@ -7,6 +7,13 @@ RenderedBody renderBody(QList<QByteArray> pieces, BodyDecoder::Coding coding,
 {
     RenderedBody rendered;
     BodyDecoder decoder(coding, maxBytes);
+    if (coding == BodyDecoder::Coding::Identity) {
+        // The body comes out as it went in: one buffer of its size, not a chain of doublings.
+        qint64 bytes = 0;
+        for (const QByteArray &piece : pieces)
+            bytes += piece.size();
+        decoder.reserve(bytes);
+    }
     for (QByteArray &piece : pieces) {
         rendered.status = decoder.feed(piece);
         piece = {}; // each packed piece can go as soon as it is unpacked

@@ -1,6 +1,11 @@
 #include "ParseArena.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -10,6 +15,11 @@ constexpr std::size_t kHeader = alignof(std::max_align_t) > 16 ? alignof(std::ma
 // Below malloc's threshold for mapping memory of its own, so that freed chunks stay in the
 // heap and the next page's parse reuses them instead of faulting in fresh pages.
 constexpr std::size_t kChunkSize = 64 * 1024 - 64;
+// Past this many heap chunks the parse is a large one and further chunks are 2 MiB pieces
+// that the kernel may back with huge pages. A 1 MB page otherwise touches thousands of fresh
+// 4 KiB pages, and faulting each one in costs about a quarter of its time.
+constexpr std::size_t kHeapChunksBeforeHuge = 4;
+constexpr std::size_t kHugeChunkSize = 2 * 1024 * 1024;
 // Sizes up to 512 bytes come in steps of 16 (classes 1 to 32), larger ones up to 32 KiB in
 // powers of two (classes 33 to 38); above that, blocks are allocated one by one.
 constexpr unsigned kSmallStepLimit = 512;
@@ -41,12 +51,47 @@ std::uint32_t &classField(void *pointer)
     std::abort(); // the parser has no way back from a failed allocation
 }
 
+// A 2 MiB aligned piece advised for huge pages, or nullptr where there are none.
+char *mapHugeChunk()
+{
+#ifdef __linux__
+    // Reserve twice the size and trim both ends, which leaves an aligned piece.
+    void *reserved = mmap(nullptr, 2 * kHugeChunkSize, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED)
+        return nullptr;
+    char *start = static_cast<char *>(reserved);
+    const std::size_t lead =
+        (kHugeChunkSize - reinterpret_cast<std::uintptr_t>(start) % kHugeChunkSize) %
+        kHugeChunkSize;
+    char *chunk = start + lead;
+    if (lead != 0)
+        munmap(start, lead);
+    munmap(chunk + kHugeChunkSize, kHugeChunkSize - lead);
+    madvise(chunk, kHugeChunkSize, MADV_HUGEPAGE);
+    return chunk;
+#else
+    return nullptr;
+#endif
+}
+
+void unmapHugeChunk(char *chunk)
+{
+#ifdef __linux__
+    munmap(chunk, kHugeChunkSize);
+#else
+    (void)chunk;
+#endif
+}
+
 } // namespace
 
 ParseArena::~ParseArena()
 {
     for (char *chunk : m_chunks)
         std::free(chunk);
+    for (char *chunk : m_hugeChunks)
+        unmapHugeChunk(chunk);
     for (LargeBlock *block = m_large.next; block != &m_large;) {
         LargeBlock *next = block->next;
         std::free(block);
@@ -67,18 +112,30 @@ void *ParseArena::allocateSmall(unsigned sizeClass)
         return block;
     }
     const std::size_t needed = kHeader + capacityOf(sizeClass);
-    if (std::size_t(m_chunkEnd - m_chunkCursor) < needed) {
-        char *chunk = static_cast<char *>(std::malloc(kChunkSize));
-        if (!chunk)
-            outOfMemory();
-        m_chunks.push_back(chunk);
-        m_chunkCursor = chunk;
-        m_chunkEnd = chunk + kChunkSize;
-    }
+    if (std::size_t(m_chunkEnd - m_chunkCursor) < needed)
+        addChunk();
     char *block = m_chunkCursor + kHeader;
     m_chunkCursor += needed;
     classField(block) = sizeClass;
     return block;
+}
+
+void ParseArena::addChunk()
+{
+    if (m_chunks.size() >= kHeapChunksBeforeHuge) {
+        if (char *chunk = mapHugeChunk()) {
+            m_hugeChunks.push_back(chunk);
+            m_chunkCursor = chunk;
+            m_chunkEnd = chunk + kHugeChunkSize;
+            return;
+        }
+    }
+    char *chunk = static_cast<char *>(std::malloc(kChunkSize));
+    if (!chunk)
+        outOfMemory();
+    m_chunks.push_back(chunk);
+    m_chunkCursor = chunk;
+    m_chunkEnd = chunk + kChunkSize;
 }
 
 void *ParseArena::allocateLarge(std::size_t size)

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-// The memory of one parse: small blocks are carved out of large chunks and kept on free
-// lists by size for reuse, large ones come from malloc; everything goes back at once when
-// the arena goes. The parser allocates and frees millions of small blocks per large page,
-// which this makes cheap, and the tree can be dropped without visiting its nodes.
+// The memory of one parse: small blocks are carved out of large chunks (heap chunks first,
+// huge-page pieces once the parse is large) and kept on free lists by size for reuse, large
+// ones come from malloc; everything goes back at once when the arena goes. The parser
+// allocates and frees millions of small blocks per large page, which this makes cheap, and
+// the tree can be dropped without visiting its nodes.
 // Not thread-safe: one arena serves one parse.
 class ParseArena
 {
@@ -33,8 +34,10 @@ private:
 
     void *allocateSmall(unsigned sizeClass);
     void *allocateLarge(std::size_t size);
+    void addChunk();
 
     std::vector<char *> m_chunks;
+    std::vector<char *> m_hugeChunks;
     char *m_chunkCursor = nullptr;
     char *m_chunkEnd = nullptr;
     std::vector<FreeBlock *> m_freeLists = std::vector<FreeBlock *>(40, nullptr);
