@@ -1,10 +1,12 @@
 #include "StartUp.h"
 
+#include "BuiltInImage.h"
 #include "WindowFont.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QPixmap>
 
 bool ApplyVisualStyle(QApplication &app, const QString &styleSheetPath)
 {
@@ -28,6 +30,7 @@ void PrepareApplication(QApplication &app)
     QApplication::setDesktopFileName(QStringLiteral("brisvane"));
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 72, 96, 128})
-        icon.addFile(QStringLiteral(":/icons/brisvane-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(
+            QPixmap::fromImage(BuiltInPng(QStringLiteral(":/icons/brisvane-%1.png").arg(size))));
     QApplication::setWindowIcon(icon);
 }

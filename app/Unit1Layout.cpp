@@ -2,6 +2,7 @@
 // parents, positions (96 dpi), texts and settings.
 #include "Unit1.h"
 
+#include "BuiltInImage.h"
 #include "ProductInfo.h"
 #include "TWebBrowser.h"
 #include "WindowFont.h"
@@ -125,7 +126,7 @@ void TForm1::CreateComponents()
     TabSheet3 = createPage("TabSheet3", QStringLiteral("空气质量标准"), PageControl1);
     GroupBox3 = createAlignedFrame("GroupBox3", 0, TabSheet3);
     Image1 = makeControl<QLabel>("Image1", {2, 21, 378, 237}, GroupBox3);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/aqi-levels.png")));
+    Image1->setPixmap(QPixmap::fromImage(BuiltInPng(QStringLiteral(":/pictures/aqi-levels.png"))));
     Image1->setScaledContents(true);
 
     TabSheet2 = createPage("TabSheet2", QStringLiteral("关于"), PageControl1);
