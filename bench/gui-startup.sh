@@ -24,7 +24,7 @@ trap cleanup EXIT
 {
     [[ -f "$build/CMakeCache.txt" ]] ||
         cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$build" --target brisvane bench-minimal-window
+    cmake --build "$build" --target brisvane bench-minimal-window bench-minimal-text-window
 } >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
 # A private display with no TCP listener; Xvfb picks a free number and reports it on fd 3.
@@ -47,4 +47,5 @@ export QT_QPA_PLATFORM=xcb
 echo "$runs runs each; load average before: $(cut -d" " -f1-3 /proc/loadavg)" >&2
 /usr/bin/python3 bench/gui/measure-startup.py "$runs" \
     "minimal Qt Widgets window=$build/bench/gui/bench-minimal-window" \
+    "minimal window with one line of Chinese text=$build/bench/gui/bench-minimal-text-window" \
     "brisvane=$build/app/brisvane"

@@ -4,7 +4,7 @@
 // few runs, in CPU time of the process (the figure that other load on the machine disturbs
 // least) and in wall time; the phases of the pipeline come from one more run. Figures only,
 // no assertions.
-// Run: build/bench/pagetext/bench_pagetext [SIZE_MB ...]     (default: 1 10)
+// Run: build/bench/pagetext/bench_pagetext [SIZE_MB | FILE.html ...]     (default: 1 10)
 
 #include "InnerText.h"
 #include "PageDecoder.h"
@@ -15,6 +15,9 @@
 #include "StyleResolver.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
 #include <QStringEncoder>
 
 #include <gumbo.h>
@@ -163,16 +166,24 @@ void report(const char *what, qsizetype bytes, const Figures &figures)
 
 int main(int argc, char *argv[])
 {
-    std::vector<double> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atof(argv[i]));
-    if (sizes.empty())
-        sizes = {1, 10};
+    QCoreApplication app(argc, argv);
+    QStringList pages = QCoreApplication::arguments().mid(1);
+    if (pages.isEmpty())
+        pages = {"1", "10"};
 
-    for (const double size : sizes) {
-        const QByteArray page = resultPage(qsizetype(size * 1024 * 1024));
+    for (const QString &what : pages) {
+        // A number is the size of a generated page in MiB; anything else a UTF-8 page file.
+        bool isSize = false;
+        const double size = what.toDouble(&isSize);
+        QFile file(what);
+        if (!isSize && !file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(what));
+            return 1;
+        }
+        const QByteArray page = isSize ? resultPage(qsizetype(size * 1024 * 1024)) : file.readAll();
         const int runs = 3;
-        std::printf("%.1f MiB page (%lld bytes UTF-8), best of %d runs:\n", size,
+        std::printf("%s (%lld bytes UTF-8), best of %d runs:\n",
+                    qPrintable(isSize ? what + " MiB page" : what),
                     static_cast<long long>(page.size()), runs);
 
         std::printf("  %-50s %7.1f MiB peak RSS\n", "the process with the page in memory",
