@@ -1,24 +1,5 @@
 #include "ParsedHtml.h"
 
-#include <vector>
-
-namespace {
-
-GumboVector *childrenOf(GumboNode *node)
-{
-    switch (node->type) {
-    case GUMBO_NODE_DOCUMENT:
-        return &node->v.document.children;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-        return &node->v.element.children;
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
-
 ParsedHtml::ParsedHtml(QByteArray utf8) : m_utf8(std::move(utf8))
 {
     m_options.allocator = &ParsedHtml::allocate;
@@ -29,13 +10,9 @@ ParsedHtml::ParsedHtml(QByteArray utf8) : m_utf8(std::move(utf8))
     m_output = gumbo_parse_with_options(&m_options, m_utf8.constData(), size_t(m_utf8.size()));
 }
 
-ParsedHtml::~ParsedHtml()
-{
-    // With every child list emptied the parser's release stays shallow; the nodes it no
-    // longer reaches go with the arena.
-    detachAllChildren();
-    gumbo_destroy_output(&m_options, m_output);
-}
+// Every block of the output comes from the arena and goes with it, so the parser's own
+// release, which walks the whole tree, is not called.
+ParsedHtml::~ParsedHtml() = default;
 
 bool ParsedHtml::quirksMode() const
 {
@@ -50,18 +27,4 @@ void *ParsedHtml::allocate(void *arena, size_t size)
 void ParsedHtml::release(void *arena, void *pointer)
 {
     static_cast<ParseArena *>(arena)->release(pointer);
-}
-
-void ParsedHtml::detachAllChildren()
-{
-    std::vector<GumboNode *> pending{m_output->document};
-    while (!pending.empty()) {
-        GumboNode *node = pending.back();
-        pending.pop_back();
-        if (GumboVector *children = childrenOf(node)) {
-            for (unsigned i = 0; i < children->length; ++i)
-                pending.push_back(static_cast<GumboNode *>(children->data[i]));
-            children->length = 0;
-        }
-    }
 }

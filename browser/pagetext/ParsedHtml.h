@@ -24,7 +24,6 @@ public:
 private:
     static void *allocate(void *arena, size_t size);
     static void release(void *arena, void *pointer);
-    void detachAllChildren();
 
     QByteArray m_utf8;
     // All of the tree's memory, so that it can be released without walking the tree
