@@ -196,29 +196,8 @@ std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
 std::vector<CssDeclaration> parseCssDeclarations(QByteArrayView block)
 {
     std::vector<CssDeclaration> declarations;
-    qsizetype start = 0;
-    char quote = 0;
-    int parentheses = 0;
-    for (qsizetype i = 0; i <= block.size(); ++i) {
-        const char c = i < block.size() ? block[i] : ';';
-        if (quote) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            ++parentheses;
-        } else if (c == ')') {
-            parentheses = parentheses > 0 ? parentheses - 1 : 0;
-        } else if (c == ';' && parentheses == 0) {
-            if (auto declaration = parseDeclaration(block.sliced(start, i - start)))
-                declarations.push_back(*declaration);
-            start = i + 1;
-        }
-    }
+    for (const QByteArrayView part : splitCssTopLevel(block, ';', "()"))
+        if (auto declaration = parseDeclaration(part))
+            declarations.push_back(*declaration);
     return declarations;
 }

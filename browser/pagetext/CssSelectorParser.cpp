@@ -482,29 +482,8 @@ std::optional<CssSelector> parseSelector(QByteArrayView text)
 std::vector<CssSelector> parseCssSelectorList(QByteArrayView text)
 {
     std::vector<CssSelector> selectors;
-    qsizetype start = 0;
-    int depth = 0;
-    char quote = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const char c = i < text.size() ? text[i] : ',';
-        if (quote) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '(' || c == '[')
-            ++depth;
-        else if ((c == ')' || c == ']') && depth > 0)
-            --depth;
-        else if (c == ',' && depth == 0) {
-            if (auto selector = parseSelector(trimmedCss(text.sliced(start, i - start))))
-                selectors.push_back(std::move(*selector));
-            start = i + 1;
-        }
-    }
+    for (const QByteArrayView part : splitCssTopLevel(text, ',', "()[]"))
+        if (auto selector = parseSelector(trimmedCss(part)))
+            selectors.push_back(std::move(*selector));
     return selectors;
 }

@@ -42,3 +42,35 @@ QByteArray withoutCssComments(QByteArrayView text)
     }
     return out;
 }
+
+std::vector<QByteArrayView> splitCssTopLevel(QByteArrayView text, char separator,
+                                             std::string_view nesting)
+{
+    std::vector<QByteArrayView> parts;
+    qsizetype start = 0;
+    int depth = 0;
+    char quote = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : separator;
+        if (quote) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        const size_t bracket = nesting.find(c);
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (bracket != std::string_view::npos) {
+            if (bracket % 2 == 0)
+                ++depth;
+            else if (depth > 0)
+                --depth;
+        } else if (c == separator && depth == 0) {
+            parts.push_back(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 
 #include <string_view>
+#include <vector>
 
 // Lexical helpers shared by the style sheet, selector and declaration parsers.
 
@@ -32,6 +33,12 @@ bool anyCssWord(std::string_view list, Visit visit)
     }
     return false;
 }
+
+// The parts of `text` between the `separator`s that stand outside quoted strings and outside
+// the brackets `nesting` lists as open-close pairs, such as "()[]". A last part that a quote
+// or bracket leaves open is dropped.
+std::vector<QByteArrayView> splitCssTopLevel(QByteArrayView text, char separator,
+                                             std::string_view nesting);
 
 // The text with its /* comments */ removed (a comment becomes a space, as CSS reads it);
 // quoted strings are left alone.
