@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -35,8 +34,6 @@ public:
     BodyDecoder(const BodyDecoder &) = delete;
     BodyDecoder &operator=(const BodyDecoder &) = delete;
 
-    // Room for `bytes` of output up front (within the limit), when the size is known.
-    void reserve(qint64 bytes) { m_output.reserve(std::min(bytes, m_maxBytes)); }
     // Once a call returns something other than Ok, the decoder stays in that state.
     Status feed(QByteArrayView data);
     // Call at the end of the body: a stream too short to start decoding is decoded now.

@@ -25,8 +25,7 @@ struct LoadFailure
     };
 
     Kind kind = Kind::None;
-    QString message;    // one readable line, empty when kind is None
-    int httpStatus = 0; // the status code for HttpStatus, else 0
+    QString message; // one readable line, empty when kind is None
 
     bool failed() const { return kind != Kind::None; }
 };

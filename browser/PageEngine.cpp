@@ -7,6 +7,13 @@
 
 #include <QNetworkCookieJar>
 
+namespace {
+
+// The status text that ends every navigation.
+const QString DoneText = QStringLiteral("完成");
+
+} // namespace
+
 PageEngine::PageEngine(const BrowserSettings &settings, QObject *parent)
     : QObject(parent), m_settings(settings), m_cookies(new QNetworkCookieJar(this))
 {
@@ -83,7 +90,12 @@ void PageEngine::navigationFinished(Navigation *navigation)
     if (!m_failure.failed())
         scheduleRefresh(navigation->page(), navigation->url());
     // Last: a receiver may navigate again from here, which also cancels the refresh just set.
-    emit statusTextChanged(QStringLiteral("完成"));
+    emit statusTextChanged(DoneText);
+}
+
+bool PageEngine::isLastPageDone(const QString &statusText) const
+{
+    return statusText == DoneText && !isRefreshPending();
 }
 
 void PageEngine::keepOutcome(const Navigation &navigation)
@@ -94,7 +106,7 @@ void PageEngine::keepOutcome(const Navigation &navigation)
 
 void PageEngine::scheduleRefresh(const RenderedPage &page, const QUrl &pageUrl)
 {
-    if (!page.hasRefresh || page.refreshDelaySeconds < 0 ||
+    if (!page.hasRefresh ||
         page.refreshDelaySeconds > m_settings.maxRefreshDelaySeconds ||
         m_refreshes >= m_settings.maxRefreshes)
         return;

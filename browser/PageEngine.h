@@ -27,7 +27,7 @@ struct RenderedPage;
 //
 // After a page's "完成", a <meta http-equiv="refresh"> (delay up to maxRefreshDelaySeconds, at
 // most maxRefreshes in a row) navigates again after its delay; stop() and navigate() cancel
-// it. A command-line tool waits for "完成" with isRefreshPending() false to get the last page.
+// it. A command-line tool waits for isLastPageDone() to get the last page.
 class PageEngine : public QObject
 {
     Q_OBJECT
@@ -44,6 +44,8 @@ public:
 
     bool isLoading() const { return m_navigation != nullptr; }
     bool isRefreshPending() const { return m_refreshTimer.isActive(); }
+    // Whether this status text ends the navigation's last page: "完成" with no refresh to come.
+    bool isLastPageDone(const QString &statusText) const;
 
     // The current document: body text, title() and url(), the final address after redirects
     // and refreshes. Throws BrowserError before the first navigation ends and while one is

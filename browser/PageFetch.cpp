@@ -129,7 +129,6 @@ void PageFetch::request(const QUrl &url)
     QObject *jarOwner = m_cookies->parent();
     m_network->setCookieJar(m_cookies);
     m_cookies->setParent(jarOwner); // shared: the manager must not delete it
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_reply = m_network->get(browserRequest(url));
     QNetworkReply *reply = m_reply;
     reply->setReadBufferSize(ReadBufferBytes);
@@ -171,7 +170,7 @@ bool PageFetch::acceptHeaders(QNetworkReply *reply)
         const QString reason =
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         fail({LoadFailure::Kind::HttpStatus,
-              QStringLiteral("HTTP %1 %2: %3").arg(status).arg(reason, shown(m_url)), status});
+              QStringLiteral("HTTP %1 %2: %3").arg(status).arg(reason, shown(m_url))});
         return false;
     }
     const QByteArray encoding = reply->rawHeader("Content-Encoding");
@@ -185,9 +184,7 @@ bool PageFetch::acceptHeaders(QNetworkReply *reply)
     bool known = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     if (known && length > m_settings.maxBodyBytes) {
-        fail({LoadFailure::Kind::TooLarge, QStringLiteral("page larger than %1 bytes: %2")
-                                               .arg(m_settings.maxBodyBytes)
-                                               .arg(shown(m_url))});
+        fail(tooLarge());
         return false;
     }
     m_charset = charsetParameter(reply->rawHeader("Content-Type"));
@@ -232,14 +229,12 @@ bool PageFetch::readBody(QNetworkReply *reply)
     m_stallTimer.start();
     // A compressed body is limited as it comes too; unpacked, it can only grow.
     if (reply->bytesAvailable() > m_settings.maxBodyBytes - m_bodyBytes) {
-        fail({LoadFailure::Kind::TooLarge, QStringLiteral("page larger than %1 bytes: %2")
-                                               .arg(m_settings.maxBodyBytes)
-                                               .arg(shown(m_url))});
+        fail(tooLarge());
         return false;
     }
     QByteArray piece = reply->readAll();
     m_bodyBytes += piece.size();
-    if (!m_body.isEmpty() && m_body.constLast().size() < PieceBytes)
+    if (!m_body.isEmpty() && m_body.constLast().size() < PieceBytes && piece.size() < PieceBytes)
         m_body.last() += piece;
     else if (!piece.isEmpty())
         m_body.append(std::move(piece));
@@ -258,6 +253,13 @@ void PageFetch::replyFinished(QNetworkReply *reply)
         return;
     }
     succeed();
+}
+
+LoadFailure PageFetch::tooLarge() const
+{
+    return {LoadFailure::Kind::TooLarge, QStringLiteral("page larger than %1 bytes: %2")
+                                             .arg(m_settings.maxBodyBytes)
+                                             .arg(shown(m_url))};
 }
 
 LoadFailure PageFetch::replyFailure(const QNetworkReply &reply) const

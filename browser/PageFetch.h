@@ -56,6 +56,7 @@ private:
     bool readBody(QNetworkReply *reply);
     void replyFinished(QNetworkReply *reply);
     LoadFailure replyFailure(const QNetworkReply &reply) const;
+    LoadFailure tooLarge() const;
     void fail(LoadFailure failure);
     void succeed();
     void release();

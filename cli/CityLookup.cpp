@@ -55,7 +55,7 @@ void CityLookup::start()
 void CityLookup::onStatusText(const QString &text)
 {
     // Each page of a refresh chain says "完成"; only the last one is the answer.
-    if (m_finished || text != QStringLiteral("完成") || m_engine->isRefreshPending())
+    if (m_finished || !m_engine->isLastPageDone(text))
         return;
     judgeLoadedPage();
 }

@@ -59,9 +59,8 @@ int addressText(QCoreApplication &app, const QString &address)
 {
     PageEngine engine;
     int status = 1;
-    // The last page is there once a "完成" comes with no refresh pending.
     QObject::connect(&engine, &PageEngine::statusTextChanged, &app, [&](const QString &text) {
-        if (text != QStringLiteral("完成") || engine.isRefreshPending())
+        if (!engine.isLastPageDone(text))
             return;
         if (engine.lastFailure().failed()) {
             const QString &message = engine.lastFailure().message;
