@@ -119,9 +119,10 @@ void TForm1::keyPressEvent(QKeyEvent *event)
 
 bool TForm1::ClickDefaultButton()
 {
-    if (!m_defaultButton || !m_defaultButton->isVisible() || !m_defaultButton->isEnabled())
+    // Button3 is the only button that ever becomes the default, once the city box had a key.
+    if (!Button3->isDefault() || !Button3->isVisible() || !Button3->isEnabled())
         return false;
-    m_defaultButton->click();
+    Button3->click();
     return true;
 }
 
@@ -173,7 +174,6 @@ void TForm1::ComboBox_UrlDblClick()
 
 void TForm1::ComboBox_UrlKeyPress()
 {
-    m_defaultButton = Button3;
     Button3->setDefault(true);
 }
 

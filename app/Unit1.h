@@ -73,7 +73,4 @@ private:
     QLineEdit *Edit_SoftVer = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     TWebBrowser *WebBrowser1 = nullptr;
-
-    // The button Enter clicks when the focused control has no use for Enter; none at first.
-    QPushButton *m_defaultButton = nullptr;
 };

@@ -52,7 +52,9 @@ QString ExtractResult(const QString &pageText)
         return {};
     const QString result = trimControl(text.left(end)).toString();
 
-    if (result.isEmpty() || !MatchWildcard(result, QStringLiteral("*空气质量指数*")))
+    // A snippet cut at the start marker begins with it, so only one without can fail the check,
+    // which costs time in proportion to the snippet's length.
+    if (start < 0 && (result.isEmpty() || !MatchWildcard(result, QStringLiteral("*空气质量指数*"))))
         return {};
     return result;
 }
