@@ -24,7 +24,7 @@ void PrepareApplication(QApplication &app)
 {
     // Widgets that the style sheet restyles fall back to the application font rather than
     // to their window's, so the application font is the window font.
-    QApplication::setFont(WindowFont(13));
+    QApplication::setFont(WindowFont(WindowTextPixels));
     ApplyVisualStyle(app, QString::fromUtf16(VisualStyleResource));
     QApplication::setApplicationName(QString::fromUtf16(ApplicationTitle));
     QApplication::setDesktopFileName(QStringLiteral("brisvane"));

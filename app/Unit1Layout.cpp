@@ -88,7 +88,7 @@ void TForm1::CreateComponents()
                                     screen()->availableGeometry()));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    setFont(WindowFont(13));
+    setFont(WindowFont(WindowTextPixels));
 
     StatusBar1 = makeControl<QStatusBar>("StatusBar1", {0, 335, 390, 19}, this);
     StatusBar1->setSizeGripEnabled(false);

@@ -25,19 +25,22 @@ ParsedCommandLine usageError(const QString &message)
 ParsedCommandLine ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Looks up the air quality index of each CITY and prints one result line per city\n"
-        "(the city followed by the snippet from \"空气质量指数：\", its line breaks turned\n"
-        "into spaces), in the order given. Up to 4 cities load at once.\n\n"
-        "Exit status: 0 when every city gave a line, 1 when some gave none (each of those\n"
-        "gets a line on stderr saying why), 2 for a usage error."));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Looks up the air quality index of each CITY and prints one result line per city\n"
+            "(the city followed by the snippet from \"空气质量指数：\", its line breaks turned\n"
+            "into spaces), in the order given. Up to %1 cities load at once.\n\n"
+            "Exit status: 0 when every city gave a line, 1 when some gave none (each of those\n"
+            "gets a line on stderr saying why), 2 for a usage error.")
+            .arg(MaxConcurrentLookups));
     const QCommandLineOption json(
         QStringLiteral("json"), QStringLiteral("One JSON object per city and line: city, address, "
                                                "result, ok, error, elapsed_ms."));
     const QCommandLineOption timeout(
         QStringLiteral("timeout"),
         QStringLiteral("The most time one city may take, from its request to its answer "
-                       "(default 30)."),
+                       "(default %1).")
+            .arg(QueryOptions().timeoutMs / 1000),
         QStringLiteral("SECONDS"));
     const QCommandLineOption searchAddress(
         QStringLiteral("search-address"),

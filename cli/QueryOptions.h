@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+// How many cities load at once, at the most.
+inline constexpr int MaxConcurrentLookups = 4;
+
 // What the command line asks for. Parsing is pure: it prints nothing and never exits, so the
 // caller decides what goes to which stream and with which exit status.
 struct QueryOptions

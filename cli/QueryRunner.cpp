@@ -10,7 +10,7 @@ QueryRunner::QueryRunner(QueryOptions options, std::FILE *out, std::FILE *err, Q
 
 void QueryRunner::start()
 {
-    for (int i = 0; i < MaxConcurrent; ++i)
+    for (int i = 0; i < MaxConcurrentLookups; ++i)
         startNext();
 }
 

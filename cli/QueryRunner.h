@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-// Looks up every city of the options, at most MaxConcurrent at once, and writes each city's
+// Looks up every city of the options, at most MaxConcurrentLookups at once, and writes each city's
 // lines as soon as it and every city before it have ended, so the output keeps the order
 // given however the loads finish.
 class QueryRunner : public QObject
@@ -17,8 +17,6 @@ class QueryRunner : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int MaxConcurrent = 4;
-
     QueryRunner(QueryOptions options, std::FILE *out, std::FILE *err, QObject *parent = nullptr);
 
     void start();
