@@ -122,7 +122,7 @@ QByteArray normalizedValue(QByteArrayView value)
     QByteArray out;
     bool space = false;
     for (const char c : value) {
-        if (isCssWhitespace(c)) {
+        if (isAsciiWhitespace(c)) {
             space = true;
             continue;
         }
@@ -139,18 +139,19 @@ std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
     const qsizetype colon = text.indexOf(':');
     if (colon < 0)
         return std::nullopt;
-    const std::optional<CssProperty> property = lookup(kProperties, trimmedCss(text.first(colon)));
+    const std::optional<CssProperty> property =
+        lookup(kProperties, trimmedAscii(text.first(colon)));
     if (!property)
         return std::nullopt;
 
     CssDeclaration declaration{*property};
-    QByteArrayView value = trimmedCss(text.sliced(colon + 1));
+    QByteArrayView value = trimmedAscii(text.sliced(colon + 1));
     const qsizetype bang = value.lastIndexOf('!');
     if (bang >= 0) {
-        if (!equalsIgnoringAsciiCase(trimmedCss(value.sliced(bang + 1)), "important"))
+        if (!equalsIgnoringAsciiCase(trimmedAscii(value.sliced(bang + 1)), "important"))
             return std::nullopt;
         declaration.important = true;
-        value = trimmedCss(value.first(bang));
+        value = trimmedAscii(value.first(bang));
     }
     const QByteArray word = normalizedValue(value);
     if (const std::optional<CssKeyword> wide = lookup(kWideKeywords, word)) {

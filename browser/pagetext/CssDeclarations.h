@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,8 @@ enum class CssProperty : std::uint8_t
     Float,
     Position,
 };
+// For tables indexed by property; follows the last of them.
+constexpr std::size_t kCssPropertyCount = std::size_t(CssProperty::Position) + 1;
 
 // "inherit" and the like, for any property.
 enum class CssKeyword : std::uint8_t

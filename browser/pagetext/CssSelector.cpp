@@ -165,10 +165,14 @@ bool compoundMatches(const CssCompound &compound, const GumboNode *element,
                 : tag != GUMBO_TAG_UNKNOWN || elementName(element) != compound.tag)
             return false;
     }
-    for (const std::string &id : compound.ids) {
+    if (!compound.ids.empty()) {
         const char *value = attributeValue(element, "id");
-        if (!value || !equalsCase(value, id, quirks))
+        if (!value)
             return false;
+        for (const std::string &id : compound.ids) {
+            if (!equalsCase(value, id, quirks))
+                return false;
+        }
     }
     if (!compound.classes.empty()) {
         const char *value = attributeValue(element, "class");

@@ -1,6 +1,7 @@
 // Reading selector text into CssSelector.
 #include "CssSelector.h"
 
+#include "AsciiText.h"
 #include "CssText.h"
 #include "HtmlNodes.h"
 
@@ -13,11 +14,6 @@ namespace {
 // Longer selectors are not worth matching; the limit keeps the matcher's recursion small.
 constexpr size_t kMaxCompounds = 32;
 constexpr int kMaxNesting = 4;
-
-constexpr char toLowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
 
 std::string lowered(std::string text)
 {
@@ -71,7 +67,7 @@ public:
     }
     void skipWhitespace()
     {
-        while (!atEnd() && isCssWhitespace(peek()))
+        while (!atEnd() && isAsciiWhitespace(peek()))
             ++m_pos;
     }
     bool skipped(char c)
@@ -169,7 +165,7 @@ private:
                 const char c = toLowerAscii(peek());
                 codePoint = codePoint * 16 + char32_t(c <= '9' ? c - '0' : c - 'a' + 10);
             }
-            if (isCssWhitespace(peek()))
+            if (isAsciiWhitespace(peek()))
                 ++m_pos;
             appendUtf8(out, codePoint);
         } else {
@@ -188,6 +184,14 @@ struct Specificity
     std::uint32_t ids = 0;
     std::uint32_t classes = 0;
     std::uint32_t types = 0;
+
+    Specificity &operator+=(const Specificity &other)
+    {
+        ids += other.ids;
+        classes += other.classes;
+        types += other.types;
+        return *this;
+    }
 };
 
 std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &specificity,
@@ -198,7 +202,7 @@ std::optional<std::pair<int, int>> parseNth(QByteArrayView text)
 {
     QByteArray compact;
     for (const char c : text) {
-        if (!isCssWhitespace(c))
+        if (!isAsciiWhitespace(c))
             compact += toLowerAscii(c);
     }
     if (compact == "odd")
@@ -254,9 +258,7 @@ std::optional<std::vector<CssCompound>> parseCompoundList(QByteArrayView text,
         if (!reader.skipped(','))
             return std::nullopt;
     }
-    specificity.ids += highest.ids;
-    specificity.classes += highest.classes;
-    specificity.types += highest.types;
+    specificity += highest;
     return compounds;
 }
 
@@ -301,11 +303,8 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
             auto arguments = parseCompoundList(*argument, inner, nesting + 1);
             if (!arguments)
                 return false;
-            if (lower != "where") {
-                specificity.ids += inner.ids;
-                specificity.classes += inner.classes;
-                specificity.types += inner.types;
-            }
+            if (lower != "where")
+                specificity += inner;
             compound.pseudoClasses.push_back(
                 {lower == "not" ? Kind::Not : Kind::Is, 0, 0, std::move(*arguments)});
             return true;
@@ -455,7 +454,7 @@ std::optional<CssSelector> parseSelector(QByteArrayView text)
         if (!compound || selector.compounds.size() >= kMaxCompounds)
             return std::nullopt;
         selector.compounds.push_back(std::move(*compound));
-        const bool space = isCssWhitespace(reader.peek());
+        const bool space = isAsciiWhitespace(reader.peek());
         reader.skipWhitespace();
         if (reader.atEnd())
             break;
@@ -483,7 +482,7 @@ std::vector<CssSelector> parseCssSelectorList(QByteArrayView text)
 {
     std::vector<CssSelector> selectors;
     for (const QByteArrayView part : splitCssTopLevel(text, ',', "()[]"))
-        if (auto selector = parseSelector(trimmedCss(part)))
+        if (auto selector = parseSelector(trimmedAscii(part)))
             selectors.push_back(std::move(*selector));
     return selectors;
 }

@@ -1,16 +1,5 @@
 #include "CssText.h"
 
-QByteArrayView trimmedCss(QByteArrayView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isCssWhitespace(text[begin]))
-        ++begin;
-    while (end > begin && isCssWhitespace(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 QByteArray withoutCssComments(QByteArrayView text)
 {
     if (!text.contains("/*"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AsciiText.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -8,13 +10,6 @@
 
 // Lexical helpers shared by the style sheet, selector and declaration parsers.
 
-constexpr bool isCssWhitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-QByteArrayView trimmedCss(QByteArrayView text);
-
 // Calls visit(word) for each white-space separated word of a list such as a class attribute;
 // stops early, returning true, when visit returns true.
 template <typename Visit>
@@ -22,10 +17,10 @@ bool anyCssWord(std::string_view list, Visit visit)
 {
     size_t start = 0;
     while (start < list.size()) {
-        while (start < list.size() && isCssWhitespace(list[start]))
+        while (start < list.size() && isAsciiWhitespace(list[start]))
             ++start;
         size_t end = start;
-        while (end < list.size() && !isCssWhitespace(list[end]))
+        while (end < list.size() && !isAsciiWhitespace(list[end]))
             ++end;
         if (end > start && visit(list.substr(start, end - start)))
             return true;

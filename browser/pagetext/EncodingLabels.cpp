@@ -1,5 +1,7 @@
 #include "EncodingLabels.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -243,25 +245,15 @@ constexpr LabelEntry kLabels[] = {
     {"x-x-big5", "Big5"},
 };
 
-constexpr bool isAsciiWhitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
 } // namespace
 
 QByteArray encodingForLabel(QByteArrayView label)
 {
-    qsizetype begin = 0;
-    qsizetype end = label.size();
-    while (begin < end && isAsciiWhitespace(label[begin]))
-        ++begin;
-    while (end > begin && isAsciiWhitespace(label[end - 1]))
-        --end;
+    const QByteArrayView trimmed = trimmedAscii(label);
     // No label is longer than this; a longer one cannot match and is not worth lowering.
-    if (end - begin == 0 || end - begin > 32)
+    if (trimmed.isEmpty() || trimmed.size() > 32)
         return {};
-    const QByteArray key = label.sliced(begin, end - begin).toByteArray().toLower();
+    const QByteArray key = trimmed.toByteArray().toLower();
 
     const auto less = [](const LabelEntry &entry, const QByteArray &wanted) {
         return qstrcmp(entry.label, wanted.constData()) < 0;

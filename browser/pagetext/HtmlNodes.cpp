@@ -1,13 +1,6 @@
 #include "HtmlNodes.h"
 
-namespace {
-
-constexpr char toLowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-} // namespace
+#include "AsciiText.h"
 
 std::string elementName(const GumboNode *element)
 {

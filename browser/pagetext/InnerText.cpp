@@ -1,5 +1,6 @@
 #include "InnerText.h"
 
+#include "AsciiText.h"
 #include "HtmlNodes.h"
 #include "LineAssembler.h"
 #include "StyleResolver.h"
@@ -76,7 +77,7 @@ bool isAtomicInlineBox(Display display)
 bool isWhitespaceOnly(const char *text)
 {
     for (; *text; ++text) {
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r' && *text != '\f')
+        if (!isAsciiWhitespace(*text))
             return false;
     }
     return true;

@@ -1,32 +1,9 @@
 #include "MarkupScanner.h"
 
+#include "AsciiText.h"
 #include "HtmlNodes.h"
 
 namespace {
-
-constexpr bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-constexpr bool isAsciiAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-constexpr char toLowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool startsWithNoCase(QByteArrayView text, qsizetype at, const char *word)
-{
-    for (qsizetype i = 0; word[i]; ++i) {
-        if (at + i >= text.size() || toLowerAscii(text[at + i]) != word[i])
-            return false;
-    }
-    return true;
-}
 
 MarkupScanner::Token token(MarkupScanner::TokenType type, qsizetype begin, qsizetype end)
 {
@@ -116,7 +93,7 @@ MarkupScanner::Token MarkupScanner::textUntil(qsizetype end)
     Token text = token(TokenType::Text, m_pos, end);
     text.whitespaceOnly = true;
     for (qsizetype i = m_pos; i < end; ++i) {
-        if (!isSpace(m_html[i])) {
+        if (!isAsciiWhitespace(m_html[i])) {
             text.whitespaceOnly = false;
             break;
         }
@@ -156,7 +133,8 @@ MarkupScanner::Token MarkupScanner::tag(qsizetype begin, bool endTag)
     const qsizetype size = m_html.size();
     qsizetype pos = begin + (endTag ? 2 : 1);
     const qsizetype nameStart = pos;
-    while (pos < size && !isSpace(m_html[pos]) && m_html[pos] != '/' && m_html[pos] != '>')
+    while (pos < size && !isAsciiWhitespace(m_html[pos]) && m_html[pos] != '/' &&
+           m_html[pos] != '>')
         ++pos;
     Token result = token(endTag ? TokenType::EndTag : TokenType::StartTag, begin, size);
     result.name = m_html.sliced(nameStart, pos - nameStart);
@@ -165,7 +143,7 @@ MarkupScanner::Token MarkupScanner::tag(qsizetype begin, bool endTag)
 
     // Attributes, as the tokenizer reads them: quoted values may hold '>' and '/'.
     for (;;) {
-        while (pos < size && isSpace(m_html[pos]))
+        while (pos < size && isAsciiWhitespace(m_html[pos]))
             ++pos;
         if (pos >= size) {
             m_pos = size; // a tag cut off by the end of the page is dropped
@@ -189,15 +167,15 @@ MarkupScanner::Token MarkupScanner::tag(qsizetype begin, bool endTag)
         }
         // A name: its first character may be '='.
         ++pos;
-        while (pos < size && !isSpace(m_html[pos]) && m_html[pos] != '/' && m_html[pos] != '>' &&
-               m_html[pos] != '=')
+        while (pos < size && !isAsciiWhitespace(m_html[pos]) && m_html[pos] != '/' &&
+               m_html[pos] != '>' && m_html[pos] != '=')
             ++pos;
-        while (pos < size && isSpace(m_html[pos]))
+        while (pos < size && isAsciiWhitespace(m_html[pos]))
             ++pos;
         if (pos >= size || m_html[pos] != '=')
             continue;
         ++pos;
-        while (pos < size && isSpace(m_html[pos]))
+        while (pos < size && isAsciiWhitespace(m_html[pos]))
             ++pos;
         if (pos >= size)
             continue;
@@ -206,7 +184,7 @@ MarkupScanner::Token MarkupScanner::tag(qsizetype begin, bool endTag)
             const qsizetype close = m_html.sliced(pos + 1).indexOf(quote);
             pos = close < 0 ? size : pos + 1 + close + 1;
         } else {
-            while (pos < size && !isSpace(m_html[pos]) && m_html[pos] != '>')
+            while (pos < size && !isAsciiWhitespace(m_html[pos]) && m_html[pos] != '>')
                 ++pos;
         }
     }
@@ -221,7 +199,8 @@ bool MarkupScanner::isAppropriateEndTag(qsizetype at) const
         return false;
     const qsizetype after = at + 2 + m_endTagName.size();
     // The end tag must be complete for the tokenizer to take it as one.
-    return after < size && (isSpace(m_html[after]) || m_html[after] == '/' || m_html[after] == '>');
+    return after < size &&
+           (isAsciiWhitespace(m_html[after]) || m_html[after] == '/' || m_html[after] == '>');
 }
 
 qsizetype MarkupScanner::findAppropriateEndTag(qsizetype from) const
@@ -254,7 +233,8 @@ qsizetype MarkupScanner::findScriptEnd(qsizetype from) const
     const auto wordAt = [&](qsizetype at) {
         // "script" followed by white space, '/' or '>'.
         return startsWithNoCase(m_html, at, "script") && at + 6 < size &&
-               (isSpace(m_html[at + 6]) || m_html[at + 6] == '/' || m_html[at + 6] == '>');
+               (isAsciiWhitespace(m_html[at + 6]) || m_html[at + 6] == '/' ||
+                m_html[at + 6] == '>');
     };
     for (qsizetype at = from; at < size; ++at) {
         const char c = m_html[at];

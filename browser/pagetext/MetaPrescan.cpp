@@ -1,5 +1,6 @@
 #include "MetaPrescan.h"
 
+#include "AsciiText.h"
 #include "EncodingLabels.h"
 
 #include <QList>
@@ -7,30 +8,6 @@
 namespace {
 
 constexpr qsizetype kPrescanLength = 1024;
-
-constexpr bool isWhitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-constexpr char toLowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-constexpr bool isAsciiAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool startsWithNoCase(QByteArrayView bytes, qsizetype at, const char *word)
-{
-    for (qsizetype i = 0; word[i]; ++i) {
-        if (at + i >= bytes.size() || toLowerAscii(bytes[at + i]) != word[i])
-            return false;
-    }
-    return true;
-}
 
 struct Attribute
 {
@@ -44,7 +21,7 @@ bool readAttribute(QByteArrayView bytes, qsizetype &pos, Attribute &attribute)
 {
     const qsizetype size = bytes.size();
     attribute = {};
-    while (pos < size && (isWhitespace(bytes[pos]) || bytes[pos] == '/'))
+    while (pos < size && (isAsciiWhitespace(bytes[pos]) || bytes[pos] == '/'))
         ++pos;
     if (pos >= size || bytes[pos] == '>')
         return false;
@@ -57,8 +34,8 @@ bool readAttribute(QByteArrayView bytes, qsizetype &pos, Attribute &attribute)
             ++pos;
             break;
         }
-        if (isWhitespace(c)) {
-            while (pos < size && isWhitespace(bytes[pos]))
+        if (isAsciiWhitespace(c)) {
+            while (pos < size && isAsciiWhitespace(bytes[pos]))
                 ++pos;
             if (pos >= size)
                 return false;
@@ -72,7 +49,7 @@ bool readAttribute(QByteArrayView bytes, qsizetype &pos, Attribute &attribute)
         attribute.name += toLowerAscii(c);
     }
 
-    while (pos < size && isWhitespace(bytes[pos]))
+    while (pos < size && isAsciiWhitespace(bytes[pos]))
         ++pos;
     if (pos >= size)
         return false;
@@ -91,7 +68,7 @@ bool readAttribute(QByteArrayView bytes, qsizetype &pos, Attribute &attribute)
         return true;
     for (; pos < size; ++pos) {
         const char c = bytes[pos];
-        if (isWhitespace(c) || c == '>')
+        if (isAsciiWhitespace(c) || c == '>')
             return true;
         attribute.value += toLowerAscii(c);
     }
@@ -156,13 +133,13 @@ QByteArray encodingFromMetaContent(QByteArrayView content)
         if (found < 0)
             return {};
         pos = found + 7;
-        while (pos < size && isWhitespace(content[pos]))
+        while (pos < size && isAsciiWhitespace(content[pos]))
             ++pos;
         if (pos < size && content[pos] == '=')
             break;
     }
     ++pos;
-    while (pos < size && isWhitespace(content[pos]))
+    while (pos < size && isAsciiWhitespace(content[pos]))
         ++pos;
     if (pos >= size)
         return {};
@@ -174,7 +151,7 @@ QByteArray encodingFromMetaContent(QByteArrayView content)
         return encodingForLabel(content.sliced(pos + 1, close));
     }
     qsizetype end = pos;
-    while (end < size && !isWhitespace(content[end]) && content[end] != ';')
+    while (end < size && !isAsciiWhitespace(content[end]) && content[end] != ';')
         ++end;
     return encodingForLabel(content.sliced(pos, end - pos));
 }
@@ -192,7 +169,7 @@ QByteArray prescanForEncoding(QByteArrayView bytes)
                 return {};
             pos += 2 + close + 2;
         } else if (startsWithNoCase(bytes, pos, "<meta") && pos + 5 < size &&
-                   (isWhitespace(bytes[pos + 5]) || bytes[pos + 5] == '/')) {
+                   (isAsciiWhitespace(bytes[pos + 5]) || bytes[pos + 5] == '/')) {
             pos += 5;
             const QByteArray found = metaEncoding(bytes, pos);
             if (!found.isEmpty())
@@ -200,7 +177,7 @@ QByteArray prescanForEncoding(QByteArrayView bytes)
         } else if (bytes[pos] == '<' && pos + 1 < size &&
                    (isAsciiAlpha(bytes[pos + 1]) ||
                     (bytes[pos + 1] == '/' && pos + 2 < size && isAsciiAlpha(bytes[pos + 2])))) {
-            while (pos < size && !isWhitespace(bytes[pos]) && bytes[pos] != '>')
+            while (pos < size && !isAsciiWhitespace(bytes[pos]) && bytes[pos] != '>')
                 ++pos;
             Attribute attribute;
             while (readAttribute(bytes, pos, attribute)) {

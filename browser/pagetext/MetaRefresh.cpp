@@ -73,30 +73,22 @@ std::optional<MetaRefresh> parseMetaRefresh(QStringView content)
         return refresh;
 
     QStringView urlText = content.sliced(pos);
-    const auto matches = [&](char16_t upper) {
-        return pos < size && content[pos].toUpper().unicode() == upper;
+    const auto skipped = [&](char16_t upper) {
+        if (pos >= size || content[pos].toUpper().unicode() != upper)
+            return false;
+        ++pos;
+        return true;
     };
     // "url=" is optional; when it is not all there, the text read so far is the address.
-    if (matches(u'U')) {
-        ++pos;
-        if (matches(u'R')) {
-            ++pos;
-            if (matches(u'L')) {
-                ++pos;
-                skipWhitespace();
-                if (pos < size && content[pos] == u'=') {
-                    ++pos;
-                    skipWhitespace();
-                    urlText = content.sliced(pos);
-                } else {
-                    return MetaRefresh{refresh.delaySeconds, cleanedUrl(urlText)};
-                }
-            } else {
-                return MetaRefresh{refresh.delaySeconds, cleanedUrl(urlText)};
-            }
-        } else {
+    if (skipped(u'U')) {
+        if (!skipped(u'R') || !skipped(u'L'))
             return MetaRefresh{refresh.delaySeconds, cleanedUrl(urlText)};
-        }
+        skipWhitespace();
+        if (pos >= size || content[pos] != u'=')
+            return MetaRefresh{refresh.delaySeconds, cleanedUrl(urlText)};
+        ++pos;
+        skipWhitespace();
+        urlText = content.sliced(pos);
     }
     if (!urlText.isEmpty() && (urlText[0] == u'"' || urlText[0] == u'\'')) {
         const QChar quote = urlText[0];

@@ -21,9 +21,8 @@ constexpr std::size_t kChunkSize = 64 * 1024 - 64;
 constexpr std::size_t kHeapChunksBeforeHuge = 4;
 constexpr std::size_t kHugeChunkSize = 2 * 1024 * 1024;
 // Sizes up to 512 bytes come in steps of 16 (classes 1 to 32), larger ones up to 32 KiB in
-// powers of two (classes 33 to 38); above that, blocks are allocated one by one.
+// powers of two (classes 33 to kLargestClass); above that, blocks are allocated one by one.
 constexpr unsigned kSmallStepLimit = 512;
-constexpr unsigned kLargestClass = 38;
 constexpr std::uint32_t kLargeClass = 0xFFFFFFFF;
 
 unsigned classOf(std::size_t size)
@@ -86,6 +85,9 @@ void unmapHugeChunk(char *chunk)
 
 } // namespace
 
+// The links take whole headers, which keeps the block after them aligned.
+const std::size_t ParseArena::kLinkSpace = (sizeof(LargeBlock) + kHeader - 1) / kHeader * kHeader;
+
 ParseArena::~ParseArena()
 {
     for (char *chunk : m_chunks)
@@ -140,15 +142,14 @@ void ParseArena::addChunk()
 
 void *ParseArena::allocateLarge(std::size_t size)
 {
-    constexpr std::size_t linkSpace = (sizeof(LargeBlock) + kHeader - 1) / kHeader * kHeader;
-    auto *large = static_cast<LargeBlock *>(std::malloc(linkSpace + kHeader + size));
+    auto *large = static_cast<LargeBlock *>(std::malloc(kLinkSpace + kHeader + size));
     if (!large)
         outOfMemory();
     large->previous = &m_large;
     large->next = m_large.next;
     m_large.next->previous = large;
     m_large.next = large;
-    char *block = reinterpret_cast<char *>(large) + linkSpace + kHeader;
+    char *block = reinterpret_cast<char *>(large) + kLinkSpace + kHeader;
     classField(block) = kLargeClass;
     return block;
 }
@@ -164,9 +165,8 @@ void ParseArena::release(void *pointer)
         m_freeLists[sizeClass] = block;
         return;
     }
-    constexpr std::size_t linkSpace = (sizeof(LargeBlock) + kHeader - 1) / kHeader * kHeader;
     auto *large =
-        reinterpret_cast<LargeBlock *>(static_cast<char *>(pointer) - kHeader - linkSpace);
+        reinterpret_cast<LargeBlock *>(static_cast<char *>(pointer) - kHeader - kLinkSpace);
     large->previous->next = large->next;
     large->next->previous = large->previous;
     std::free(large);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     void release(void *pointer);
 
 private:
+    // Small blocks come in size classes 1 to this one (ParseArena.cpp tells their sizes).
+    static constexpr unsigned kLargestClass = 38;
+
     struct FreeBlock
     {
         FreeBlock *next;
@@ -31,6 +35,8 @@ private:
         LargeBlock *previous;
         LargeBlock *next;
     };
+    // Where a large block's links end and its header starts.
+    static const std::size_t kLinkSpace;
 
     void *allocateSmall(unsigned sizeClass);
     void *allocateLarge(std::size_t size);
@@ -40,6 +46,6 @@ private:
     std::vector<char *> m_hugeChunks;
     char *m_chunkCursor = nullptr;
     char *m_chunkEnd = nullptr;
-    std::vector<FreeBlock *> m_freeLists = std::vector<FreeBlock *>(40, nullptr);
+    std::array<FreeBlock *, kLargestClass + 1> m_freeLists{}; // by size class
     LargeBlock m_large{&m_large, &m_large};
 };

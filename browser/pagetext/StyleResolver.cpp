@@ -1,5 +1,6 @@
 #include "StyleResolver.h"
 
+#include "AsciiText.h"
 #include "CssText.h"
 #include "DefaultStyle.h"
 #include "HtmlNodes.h"
@@ -53,7 +54,7 @@ struct Winner
     Precedence precedence{};
 };
 
-using Winners = std::array<Winner, 6>;
+using Winners = std::array<Winner, kCssPropertyCount>;
 
 void consider(Winners &winners, const CssDeclaration &declaration, bool inlineStyle,
               std::uint32_t specificity, std::uint32_t order)
@@ -67,7 +68,7 @@ void consider(Winners &winners, const CssDeclaration &declaration, bool inlineSt
 } // namespace
 
 StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode)
-    : m_quirksMode(quirksMode), m_matching(quirksMode), m_byKnownTag(GUMBO_TAG_LAST + 1)
+    : m_matching(quirksMode), m_byKnownTag(GUMBO_TAG_LAST + 1)
 {
     for (const QByteArrayView text : styleSheets)
         appendStyleSheet(text, m_rules);
@@ -79,11 +80,9 @@ StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, boo
 const std::string &StyleResolver::key(std::string_view name) const
 {
     m_key.assign(name);
-    if (m_quirksMode) {
-        for (char &c : m_key) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        }
+    if (m_matching.quirksMode()) {
+        for (char &c : m_key)
+            c = toLowerAscii(c);
     }
     return m_key;
 }

@@ -33,7 +33,6 @@ private:
                        std::string_view name) const;
 
     StyleRules m_rules;
-    bool m_quirksMode = false;
     mutable CssMatchContext m_matching;
     // Rules by what their last compound needs: an id, a class, a tag, or nothing.
     std::unordered_map<std::string, Bucket> m_byId;

@@ -97,7 +97,7 @@ QByteArrayView atKeyword(QByteArrayView css, qsizetype &pos, qsizetype end)
 void appendRules(QByteArrayView css, qsizetype pos, qsizetype end, int nesting, StyleRules &rules)
 {
     while (pos < end) {
-        while (pos < end && isCssWhitespace(css[pos]))
+        while (pos < end && isAsciiWhitespace(css[pos]))
             ++pos;
         if (pos >= end)
             break;
@@ -161,17 +161,17 @@ void appendStyleSheet(QByteArrayView css, StyleRules &rules)
 
 bool mediaQueryListApplies(QByteArrayView queries)
 {
-    if (trimmedCss(queries).isEmpty())
+    if (trimmedAscii(queries).isEmpty())
         return true;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= queries.size(); ++i) {
         if (i < queries.size() && queries[i] != ',')
             continue;
-        QByteArrayView query = trimmedCss(queries.sliced(start, i - start));
+        QByteArrayView query = trimmedAscii(queries.sliced(start, i - start));
         start = i + 1;
         if (query.size() > 5 && equalsIgnoringAsciiCase(query.first(4), "only") &&
-            isCssWhitespace(query[4]))
-            query = trimmedCss(query.sliced(5));
+            isAsciiWhitespace(query[4]))
+            query = trimmedAscii(query.sliced(5));
         if (equalsIgnoringAsciiCase(query, "screen") || equalsIgnoringAsciiCase(query, "all"))
             return true;
     }

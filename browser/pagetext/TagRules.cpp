@@ -1,13 +1,9 @@
 #include "TagRules.h"
 
+#include "AsciiText.h"
 #include "HtmlNodes.h"
 
 namespace {
-
-constexpr bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
 
 std::uint16_t htmlCategories(GumboTag tag)
 {
@@ -125,20 +121,20 @@ std::optional<QByteArrayView> attributeIn(QByteArrayView text, const char *wante
     const qsizetype size = text.size();
     qsizetype pos = 0;
     while (pos < size) {
-        while (pos < size && (isSpace(text[pos]) || text[pos] == '/'))
+        while (pos < size && (isAsciiWhitespace(text[pos]) || text[pos] == '/'))
             ++pos;
         if (pos >= size)
             break;
         const qsizetype nameStart = pos++;
-        while (pos < size && !isSpace(text[pos]) && text[pos] != '/' && text[pos] != '=')
+        while (pos < size && !isAsciiWhitespace(text[pos]) && text[pos] != '/' && text[pos] != '=')
             ++pos;
         const QByteArrayView name = text.sliced(nameStart, pos - nameStart);
-        while (pos < size && isSpace(text[pos]))
+        while (pos < size && isAsciiWhitespace(text[pos]))
             ++pos;
         QByteArrayView value;
         if (pos < size && text[pos] == '=') {
             ++pos;
-            while (pos < size && isSpace(text[pos]))
+            while (pos < size && isAsciiWhitespace(text[pos]))
                 ++pos;
             if (pos < size && (text[pos] == '"' || text[pos] == '\'')) {
                 const char quote = text[pos++];
@@ -148,7 +144,7 @@ std::optional<QByteArrayView> attributeIn(QByteArrayView text, const char *wante
                 pos = std::min(size, end + 1);
             } else {
                 const qsizetype start = pos;
-                while (pos < size && !isSpace(text[pos]))
+                while (pos < size && !isAsciiWhitespace(text[pos]))
                     ++pos;
                 value = text.sliced(start, pos - start);
             }
@@ -192,20 +188,29 @@ bool breaksOutOfForeignContent(const MarkupScanner::Token &token)
                   GUMBO_TAG_TT,      GUMBO_TAG_U,      GUMBO_TAG_UL,         GUMBO_TAG_VAR});
 }
 
+bool isMathTextIntegrationPoint(GumboTag tag, GumboNamespaceEnum ns)
+{
+    return ns == GUMBO_NAMESPACE_MATHML &&
+           tagIn(tag, {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT});
+}
+
+bool isSvgIntegrationPoint(GumboTag tag, GumboNamespaceEnum ns)
+{
+    return ns == GUMBO_NAMESPACE_SVG &&
+           tagIn(tag, {GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE});
+}
+
 std::uint16_t tagCategories(GumboTag tag, GumboNamespaceEnum ns)
 {
     switch (ns) {
     case GUMBO_NAMESPACE_HTML:
         return htmlCategories(tag);
     case GUMBO_NAMESPACE_MATHML:
-        return tagIn(tag, {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT,
-                           GUMBO_TAG_ANNOTATION_XML})
+        return isMathTextIntegrationPoint(tag, ns) || tag == GUMBO_TAG_ANNOTATION_XML
                    ? kScopeBoundary | kSpecial
                    : 0;
     case GUMBO_NAMESPACE_SVG:
-        return tagIn(tag, {GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE})
-                   ? kScopeBoundary | kSpecial
-                   : 0;
+        return isSvgIntegrationPoint(tag, ns) ? kScopeBoundary | kSpecial : 0;
     }
     return 0;
 }

@@ -27,6 +27,10 @@ bool isHeading(GumboTag tag);
 bool isFormattingTag(GumboTag tag);
 // Start tags that leave SVG or MathML for HTML.
 bool breaksOutOfForeignContent(const MarkupScanner::Token &token);
+// <mi>, <mo>, <mn>, <ms> and <mtext> in MathML: their text is HTML text.
+bool isMathTextIntegrationPoint(GumboTag tag, GumboNamespaceEnum ns);
+// <foreignObject>, <desc> and <title> in SVG: their content is HTML.
+bool isSvgIntegrationPoint(GumboTag tag, GumboNamespaceEnum ns);
 
 // What the parser's rules say of an element's kind, as bits.
 enum TagCategory : std::uint16_t

@@ -14,7 +14,6 @@ TreeDepthModel::TreeDepthModel()
 {
     pushImplied(GUMBO_TAG_HTML);
     pushImplied(GUMBO_TAG_BODY);
-    m_lastStartId = 0;
 }
 
 // ---- the stack ----
@@ -28,9 +27,7 @@ void TreeDepthModel::pushElement(Element element)
 void TreeDepthModel::push(const Token &token, GumboNamespaceEnum ns)
 {
     Element element{token.tag, ns, token.name, m_nextId++};
-    if (ns == GUMBO_NAMESPACE_SVG)
-        element.htmlIntegrationPoint =
-            tagIn(token.tag, {GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE});
+    element.htmlIntegrationPoint = isSvgIntegrationPoint(token.tag, ns);
     if (ns == GUMBO_NAMESPACE_MATHML && token.tag == GUMBO_TAG_ANNOTATION_XML) {
         const auto encoding = attributeIn(token.attributes, "encoding");
         element.htmlIntegrationPoint =
@@ -75,6 +72,11 @@ void TreeDepthModel::popUntilAny(std::initializer_list<GumboTag> tags)
 
 bool TreeDepthModel::inScope(GumboTag tag, Scope scope) const
 {
+    return inScopeAny({tag}, scope);
+}
+
+bool TreeDepthModel::inScopeAny(std::initializer_list<GumboTag> tags, Scope scope) const
+{
     std::uint16_t boundaries = kScopeBoundary;
     if (scope == Scope::Button)
         boundaries |= kButtonBoundary;
@@ -84,7 +86,7 @@ bool TreeDepthModel::inScope(GumboTag tag, Scope scope) const
         boundaries = kTableBoundary;
     for (size_t i = m_stack.size(); i-- > 0;) {
         const Element &element = m_stack[i];
-        if (element.ns == GUMBO_NAMESPACE_HTML && element.tag == tag)
+        if (element.ns == GUMBO_NAMESPACE_HTML && tagIn(element.tag, tags))
             return true;
         if (scope == Scope::Select ? !(element.categories & kOption)
                                    : (element.categories & boundaries) != 0)
@@ -306,9 +308,7 @@ bool TreeDepthModel::inForeignContent() const
 bool TreeDepthModel::atIntegrationPoint() const
 {
     const Element &node = current();
-    return node.htmlIntegrationPoint || (node.ns == GUMBO_NAMESPACE_MATHML &&
-                                         tagIn(node.tag, {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN,
-                                                          GUMBO_TAG_MS, GUMBO_TAG_MTEXT}));
+    return node.htmlIntegrationPoint || isMathTextIntegrationPoint(node.tag, node.ns);
 }
 
 bool TreeDepthModel::usesForeignRules(const Token &token) const
@@ -318,10 +318,8 @@ bool TreeDepthModel::usesForeignRules(const Token &token) const
         return false;
     if (token.type == MarkupScanner::TokenType::EndTag)
         return true;
-    const bool mathText =
-        node.ns == GUMBO_NAMESPACE_MATHML &&
-        tagIn(node.tag, {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT});
-    if (mathText && !tagIn(token.tag, {GUMBO_TAG_MGLYPH, GUMBO_TAG_MALIGNMARK}))
+    if (isMathTextIntegrationPoint(node.tag, node.ns) &&
+        !tagIn(token.tag, {GUMBO_TAG_MGLYPH, GUMBO_TAG_MALIGNMARK}))
         return false;
     if (node.ns == GUMBO_NAMESPACE_MATHML && node.tag == GUMBO_TAG_ANNOTATION_XML &&
         token.tag == GUMBO_TAG_SVG)
@@ -331,13 +329,8 @@ bool TreeDepthModel::usesForeignRules(const Token &token) const
 
 void TreeDepthModel::text(bool whitespaceOnly)
 {
-    if (current().ns != GUMBO_NAMESPACE_HTML) {
-        const bool mathText = current().ns == GUMBO_NAMESPACE_MATHML &&
-                              tagIn(current().tag, {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN,
-                                                    GUMBO_TAG_MS, GUMBO_TAG_MTEXT});
-        if (!mathText && !current().htmlIntegrationPoint)
-            return;
-    }
+    if (inForeignContent() && !atIntegrationPoint())
+        return;
     switch (m_mode) {
     case Mode::Body:
     case Mode::Cell:

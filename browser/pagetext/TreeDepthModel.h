@@ -7,6 +7,7 @@
 #include <gumbo.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 // Follows the parser's stack of open elements through a page's tags, to know how deep the
@@ -122,6 +123,7 @@ private:
     const Element &current() const { return m_stack.back(); }
     bool currentIs(GumboTag tag) const;
     bool inScope(GumboTag tag, Scope scope) const;
+    bool inScopeAny(std::initializer_list<GumboTag> tags, Scope scope) const;
     void generateImpliedEndTags(GumboTag except = GUMBO_TAG_LAST);
     void closeP();
     void closeCell();

@@ -156,8 +156,7 @@ void TreeDepthModel::endInTable(const Token &token)
             return;
         }
         if (tag == GUMBO_TAG_TABLE) {
-            if (!inScope(GUMBO_TAG_TBODY, Scope::Table) &&
-                !inScope(GUMBO_TAG_THEAD, Scope::Table) && !inScope(GUMBO_TAG_TFOOT, Scope::Table))
+            if (!inScopeAny({GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT}, Scope::Table))
                 return;
             clearBackTo({GUMBO_TAG_TBODY, GUMBO_TAG_TFOOT, GUMBO_TAG_THEAD, GUMBO_TAG_TEMPLATE});
             pop();
@@ -257,15 +256,15 @@ void TreeDepthModel::endInBody(const Token &token)
     case GUMBO_TAG_H3:
     case GUMBO_TAG_H4:
     case GUMBO_TAG_H5:
-    case GUMBO_TAG_H6:
-        if (!inScope(GUMBO_TAG_H1, Scope::Default) && !inScope(GUMBO_TAG_H2, Scope::Default) &&
-            !inScope(GUMBO_TAG_H3, Scope::Default) && !inScope(GUMBO_TAG_H4, Scope::Default) &&
-            !inScope(GUMBO_TAG_H5, Scope::Default) && !inScope(GUMBO_TAG_H6, Scope::Default))
+    case GUMBO_TAG_H6: {
+        const auto headings = {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3,
+                               GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6};
+        if (!inScopeAny(headings, Scope::Default))
             return;
         generateImpliedEndTags();
-        popUntilAny(
-            {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6});
+        popUntilAny(headings);
         return;
+    }
     case GUMBO_TAG_A:
     case GUMBO_TAG_NOBR:
         adoptionAgency(tag);

@@ -34,7 +34,7 @@ Content TreeDepthModel::startInMode(const Token &token)
         if (tagIn(token.tag,
                   {GUMBO_TAG_CAPTION, GUMBO_TAG_COL, GUMBO_TAG_COLGROUP, GUMBO_TAG_TBODY,
                    GUMBO_TAG_TD, GUMBO_TAG_TFOOT, GUMBO_TAG_TH, GUMBO_TAG_THEAD, GUMBO_TAG_TR})) {
-            if (!inScope(GUMBO_TAG_TD, Scope::Table) && !inScope(GUMBO_TAG_TH, Scope::Table))
+            if (!inScopeAny({GUMBO_TAG_TD, GUMBO_TAG_TH}, Scope::Table))
                 return Content::Markup;
             closeCell();
             return startTag(token);
@@ -390,8 +390,7 @@ Content TreeDepthModel::startInTable(const Token &token)
         }
         if (tagIn(tag, {GUMBO_TAG_CAPTION, GUMBO_TAG_COL, GUMBO_TAG_COLGROUP, GUMBO_TAG_TBODY,
                         GUMBO_TAG_TFOOT, GUMBO_TAG_THEAD})) {
-            if (!inScope(GUMBO_TAG_TBODY, Scope::Table) &&
-                !inScope(GUMBO_TAG_THEAD, Scope::Table) && !inScope(GUMBO_TAG_TFOOT, Scope::Table))
+            if (!inScopeAny({GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT}, Scope::Table))
                 return Content::Markup;
             clearBackTo({GUMBO_TAG_TBODY, GUMBO_TAG_TFOOT, GUMBO_TAG_THEAD, GUMBO_TAG_TEMPLATE});
             pop();
@@ -494,8 +493,6 @@ Content TreeDepthModel::startInSelect(const Token &token)
     case GUMBO_TAG_SCRIPT:
     case GUMBO_TAG_TEMPLATE:
         return startInHead(token);
-    case GUMBO_TAG_HTML:
-        return Content::Markup;
     default:
         return Content::Markup;
     }
@@ -504,11 +501,7 @@ Content TreeDepthModel::startInSelect(const Token &token)
 Content TreeDepthModel::startForeign(const Token &token)
 {
     if (breaksOutOfForeignContent(token)) {
-        while (m_stack.size() > 1 && current().ns != GUMBO_NAMESPACE_HTML &&
-               !current().htmlIntegrationPoint &&
-               !(current().ns == GUMBO_NAMESPACE_MATHML &&
-                 tagIn(current().tag,
-                       {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT})))
+        while (m_stack.size() > 1 && inForeignContent() && !atIntegrationPoint())
             pop();
         return startTag(token);
     }
