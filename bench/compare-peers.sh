@@ -9,8 +9,8 @@ runs=${1:-10}
 build=${BUILD_DIR:-build}
 
 bash tools/install-deps.sh
-bash bench/peers/install-missing.sh chromium python3 python3-requests python3-bs4 curl nodejs
-command -v npm >/dev/null || bash bench/peers/install-missing.sh npm
+bash tools/install-missing.sh chromium python3 python3-requests python3-bs4 curl nodejs
+command -v npm >/dev/null || bash tools/install-missing.sh npm
 [[ -d bench/peers/node_modules/playwright-core ]] ||
     (cd bench/peers && npm ci --no-audit --no-fund --silent)
 

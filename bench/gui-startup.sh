@@ -8,7 +8,7 @@ runs=${1:-20}
 build=${BUILD_DIR:-build}
 
 bash tools/install-deps.sh
-bash bench/peers/install-missing.sh xvfb xdotool x11-utils python3
+bash tools/install-missing.sh xvfb xdotool x11-utils python3
 
 work=$(mktemp -d)
 xvfb_pid=

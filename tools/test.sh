@@ -9,7 +9,7 @@ bash tools/build.sh --test
 (cd build && ctest --output-on-failure)
 
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRISVANE_SANITIZE=ON -DBRISVANE_FUZZ=ON >/dev/null
+    -DBRISVANE_SANITIZE=ON -DBRISVANE_FUZZ=ON -DBRISVANE_BENCH=OFF >/dev/null
 cmake --build build-sanitize --parallel "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,6 +4,7 @@
 #include "PageDocument.h"
 #include "SearchAddress.h"
 #include "StartUp.h"
+#include "StatusTexts.h"
 #include "TWebBrowser.h"
 #include "Unit1.h"
 
@@ -28,14 +29,6 @@ QUrl currentUrl(const TWebBrowser &browser)
     } catch (const BrowserError &) {
         return {}; // still loading
     }
-}
-
-int finishedLoads(const QSignalSpy &statusTexts)
-{
-    return int(
-        std::count_if(statusTexts.begin(), statusTexts.end(), [](const QList<QVariant> &args) {
-            return args.first().toString() == QStringLiteral("完成");
-        }));
 }
 
 QByteArray resultPage(const QByteArray &body)
@@ -172,7 +165,7 @@ void TestFormLookup::resultLine()
 
     const bool added = !expected.isEmpty();
     // A taken result parks the browser on about:blank, whose own 完成 must add nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(finishedLoads(statusTexts), added ? 2 : 1, LoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(doneCount(statusTexts), added ? 2 : 1, LoadTimeoutMs);
     QCOMPARE(m_memo->toPlainText(), expected);
     if (added) {
         QCOMPARE(currentUrl(*m_browser), QUrl(QStringLiteral("about:blank")));
@@ -180,7 +173,7 @@ void TestFormLookup::resultLine()
         QCOMPARE(currentUrl(*m_browser).path(), QStringLiteral("/s")); // the page stays
     }
     QTest::qWait(200);
-    QCOMPARE(finishedLoads(statusTexts), added ? 2 : 1);
+    QCOMPARE(doneCount(statusTexts), added ? 2 : 1);
     QCOMPARE(m_server->requests().size(), 1);
 }
 
@@ -239,7 +232,7 @@ void TestFormLookup::bareResultAlreadyListed()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, LoadTimeoutMs);
     m_memo->setPlainText(QStringLiteral("备注\n空气质量指数：aqi 85"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(finishedLoads(statusTexts), 1, LoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(doneCount(statusTexts), 1, LoadTimeoutMs);
     QCOMPARE(m_memo->toPlainText(), QStringLiteral("备注\n空气质量指数：aqi 85"));
     QCOMPARE(currentUrl(*m_browser).path(), QStringLiteral("/s"));
 }
@@ -267,7 +260,7 @@ void TestFormLookup::onlyDoneIsTaken()
     query(QStringLiteral("北京"));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, LoadTimeoutMs);
     m_memo->setPlainText(QStringLiteral("空气质量指数：85 良"));
-    QTRY_COMPARE_WITH_TIMEOUT(finishedLoads(statusTexts), 1, LoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(doneCount(statusTexts), 1, LoadTimeoutMs);
     QCOMPARE(m_memo->toPlainText(), QStringLiteral("空气质量指数：85 良"));
     QTest::mouseClick(find<QPushButton>("Button4"), Qt::LeftButton);
 

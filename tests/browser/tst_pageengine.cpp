@@ -3,6 +3,7 @@
 #include "FixtureTls.h"
 #include "PageDocument.h"
 #include "PageEngine.h"
+#include "StatusTexts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,15 +11,6 @@
 Q_DECLARE_METATYPE(LoadFailure::Kind)
 
 namespace {
-
-const QString Done = QStringLiteral("完成");
-
-int doneCount(const QSignalSpy &spy)
-{
-    return int(std::count_if(spy.cbegin(), spy.cend(), [](const QList<QVariant> &arguments) {
-        return arguments.at(0).toString() == Done;
-    }));
-}
 
 QString bodyText(const PageEngine &engine)
 {

@@ -1,6 +1,7 @@
 #include "BrowserError.h"
 #include "FixtureServer.h"
 #include "PageDocument.h"
+#include "StatusTexts.h"
 #include "TWebBrowser.h"
 
 #include <QApplication>
@@ -8,8 +9,6 @@
 #include <QTest>
 
 namespace {
-
-const QString Done = QStringLiteral("完成");
 
 QByteArray html(const QByteArray &body)
 {
@@ -61,7 +60,7 @@ void TestTWebBrowser::navigateCompleteReadText()
     TWebBrowser browser;
     QSignalSpy status(&browser, &TWebBrowser::OnStatusTextChange);
     browser.Navigate(m_server.url("/s?wd=北京空气质量指数").toString());
-    QTRY_COMPARE(texts(status).count(Done), 1);
+    QTRY_COMPARE(doneCount(status), 1);
     QCOMPARE(texts(status).constLast(), Done);
     const QString text = browser.Document().Body().Innertext();
     QVERIFY2(text.contains(QStringLiteral("北京空气质量指数：85 良")), qPrintable(text));
@@ -80,9 +79,9 @@ void TestTWebBrowser::stopThenNavigateGivesOnlyTheSecondComplete()
     QTRY_COMPARE(m_server.requestCount("/slow"), 1);
     browser.Stop();
     browser.Navigate(m_server.url("/s").toString());
-    QTRY_COMPARE(texts(status).count(Done), 1);
+    QTRY_COMPARE(doneCount(status), 1);
     QTest::qWait(500); // past the slow page's answer, which must be dropped
-    QCOMPARE(texts(status).count(Done), 1);
+    QCOMPARE(doneCount(status), 1);
     QVERIFY(browser.Document().Body().Innertext().contains(QStringLiteral("85 良")));
 }
 
@@ -136,7 +135,7 @@ void TestTWebBrowser::neverOpensAWindow()
     QSignalSpy newWindow(browser, &TWebBrowser::OnNewWindow2);
     QSignalSpy status(browser, &TWebBrowser::OnStatusTextChange);
     browser->Navigate(m_server.url("/popups").toString());
-    QTRY_COMPARE(texts(status).count(Done), 1);
+    QTRY_COMPARE(doneCount(status), 1);
     QCOMPARE(newWindow.size(), 0);
     QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{&frame});
     QVERIFY(browser->children().size() == 1); // only its engine

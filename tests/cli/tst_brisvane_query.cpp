@@ -1,6 +1,7 @@
 // Runs the built brisvane-query against pages served from a loopback fixture server.
 #include "FixtureServer.h"
 #include "ProductInfo.h"
+#include "ProgramRun.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,21 +43,11 @@ QByteArray cityPage(const QString &city)
            " 良</p><p>数据来源：站</p></body></html>";
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+const QString QueryProgram = QStringLiteral(BRISVANE_QUERY_PATH);
 
-void startQuery(QProcess &process, const QStringList &arguments)
+ProgramRun run(const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *proxy :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
-        environment.remove(QString::fromLatin1(proxy));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(BRISVANE_QUERY_PATH), arguments);
+    return runProgram(QueryProgram, arguments);
 }
 
 } // namespace
@@ -80,7 +71,6 @@ private slots:
     void helpAndVersion();
 
 private:
-    Run run(const QStringList &arguments);
     QString searchAddress(const QByteArray &path) const;
     void routeSearch(const QByteArray &path, const QString &city, const FixtureResponse &response);
 
@@ -105,25 +95,6 @@ void TestBrisvaneQuery::initTestCase()
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     m_refusedAddress = QStringLiteral("http://127.0.0.1:%1/s?wd=").arg(closed.serverPort());
-}
-
-Run TestBrisvaneQuery::run(const QStringList &arguments)
-{
-    QProcess process;
-    QSignalSpy finished(&process, &QProcess::finished);
-    startQuery(process, arguments);
-    // The fixture server lives in this thread: wait with the event loop running.
-    if (!finished.wait(60000)) {
-        process.kill();
-        process.waitForFinished();
-        qWarning("brisvane-query did not end");
-        return {};
-    }
-    Run result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
 }
 
 QString TestBrisvaneQuery::searchAddress(const QByteArray &path) const
@@ -171,7 +142,8 @@ void TestBrisvaneQuery::lookup()
     QFETCH(QString, out);
     QFETCH(QString, reason);
 
-    const Run result = run({QStringLiteral("--search-address"), address, QStringLiteral("北京")});
+    const ProgramRun result =
+        run({QStringLiteral("--search-address"), address, QStringLiteral("北京")});
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(QString::fromUtf8(result.out), out);
     if (reason.isEmpty()) {
@@ -188,7 +160,8 @@ void TestBrisvaneQuery::cityIsSearchedAsTyped()
 {
     // Characters that would end the query value or start a fragment travel encoded.
     const QString city = QStringLiteral(" 上海 & #1+%");
-    const Run result = run({QStringLiteral("--search-address"), searchAddress("/found/s"), city});
+    const ProgramRun result =
+        run({QStringLiteral("--search-address"), searchAddress("/found/s"), city});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(QString::fromUtf8(result.out), city + QStringLiteral("空气质量指数：85 良\n"));
 
@@ -202,7 +175,7 @@ void TestBrisvaneQuery::cityIsSearchedAsTyped()
 
 void TestBrisvaneQuery::timeoutIsEnforcedWhateverTheServerDoes()
 {
-    const Run result =
+    const ProgramRun result =
         run({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("--search-address"),
              searchAddress("/hang/s"), QStringLiteral("北京")});
     QCOMPARE(result.exitCode, 1);
@@ -214,10 +187,10 @@ void TestBrisvaneQuery::jsonParsesBack()
 {
     const QString found = searchAddress("/multiline/s");
     const QString none = m_refusedAddress;
-    const Run first = run({QStringLiteral("--json"), QStringLiteral("--search-address"), found,
-                           QStringLiteral("北京")});
-    const Run second = run({QStringLiteral("--json"), QStringLiteral("--search-address"), none,
-                            QStringLiteral("上海")});
+    const ProgramRun first = run({QStringLiteral("--json"), QStringLiteral("--search-address"),
+                                  found, QStringLiteral("北京")});
+    const ProgramRun second = run({QStringLiteral("--json"), QStringLiteral("--search-address"),
+                                   none, QStringLiteral("上海")});
     QCOMPARE(first.exitCode, 0);
     QCOMPARE(second.exitCode, 1);
 
@@ -261,7 +234,7 @@ void TestBrisvaneQuery::outputKeepsTheGivenOrder()
                     delayedPage(delayMs, i == 2 ? NoSnippetPage : cityPage(cities.at(i))));
     }
 
-    const Run result =
+    const ProgramRun result =
         run(QStringList{QStringLiteral("--search-address"), searchAddress("/order/s")} + cities);
     QCOMPARE(result.exitCode, 1);
     QString expected;
@@ -290,9 +263,10 @@ void TestBrisvaneQuery::atMostFourLoadsAtOnce()
     const qsizetype before = m_server.requests().size();
     QProcess process;
     QSignalSpy finished(&process, &QProcess::finished);
-    startQuery(process, QStringList{QStringLiteral("--timeout"), QStringLiteral("5"),
-                                    QStringLiteral("--search-address"), searchAddress("/limit/s")} +
-                            cities);
+    startProgram(process, QueryProgram,
+                 QStringList{QStringLiteral("--timeout"), QStringLiteral("5"),
+                             QStringLiteral("--search-address"), searchAddress("/limit/s")} +
+                     cities);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size() - before, 4, 10000);
     QTest::qWait(500);
     QCOMPARE(m_server.requests().size() - before, 4);
@@ -340,7 +314,7 @@ void TestBrisvaneQuery::usageErrors()
     QFETCH(QString, message);
 
     const qsizetype requestsBefore = m_server.requests().size();
-    const Run result = run(arguments);
+    const ProgramRun result = run(arguments);
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QByteArray());
     const QString err = QString::fromUtf8(result.err);
@@ -351,13 +325,13 @@ void TestBrisvaneQuery::usageErrors()
 
 void TestBrisvaneQuery::helpAndVersion()
 {
-    const Run version = run({QStringLiteral("--version")});
+    const ProgramRun version = run({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(QString::fromUtf8(version.out),
              QStringLiteral("brisvane-query %1\n").arg(ProductVersion));
     QCOMPARE(ProductVersion, QStringLiteral("1.02.20160109"));
 
-    const Run help = run({QStringLiteral("--help")});
+    const ProgramRun help = run({QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
     for (const char *option : {"--json", "--timeout", "--search-address", "--version"})
         QVERIFY2(help.out.contains(option), option);

@@ -14,7 +14,6 @@ class CaseFigures : public QObject
 public:
     explicit CaseFigures(QObject *parent = nullptr); // starts measuring
 
-    qint64 elapsedMs() const { return m_clock.elapsed(); }
     qint64 worstStallMs() const; // the gap still open counts too
     // "case | outcome | time | worst stall | peak RSS", through qInfo.
     void print(const QString &caseName, const QString &outcome) const;

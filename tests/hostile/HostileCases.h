@@ -4,10 +4,8 @@
 #include "FixtureServer.h"
 #include "LoadFailure.h"
 
-#include <QSignalSpy>
+#include <QMetaType>
 #include <QString>
-
-#include <algorithm>
 
 // The hostile servers' cases, one table for the engine's suite and the window's. Each row
 // routes a script (what a hostile or broken server sends) on a loopback server and gives:
@@ -53,13 +51,6 @@ constexpr int SettleMs = 100;
 // the 100 ms aimed at, only catches a real freeze.
 // The fixture servers share the test's thread, so their own work counts in the stalls too.
 constexpr qint64 FreezeMs = 2000;
-
-inline int doneCount(const QSignalSpy &spy)
-{
-    return int(std::count_if(spy.cbegin(), spy.cend(), [](const QList<QVariant> &arguments) {
-        return arguments.at(0).toString() == QStringLiteral("完成");
-    }));
-}
 
 Q_DECLARE_METATYPE(BrowserSettings)
 Q_DECLARE_METATYPE(LoadFailure::Kind)

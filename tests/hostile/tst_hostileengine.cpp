@@ -6,6 +6,7 @@
 #include "PageDocument.h"
 #include "PageEngine.h"
 #include "SearchAddress.h"
+#include "StatusTexts.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -6,6 +6,7 @@
 #include "PageDocument.h"
 #include "PageEngine.h"
 #include "StartUp.h"
+#include "StatusTexts.h"
 #include "TWebBrowser.h"
 #include "Unit1.h"
 

@@ -1,8 +1,17 @@
 #include "FixtureServer.h"
+#include "ProgramRun.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+ProgramRun run(const QStringList &arguments)
+{
+    return runProgram(QStringLiteral(PAGE_TEXT_BINARY), arguments);
+}
+
+} // namespace
 
 // page-text as a user runs it: files, addresses from a loopback server, and failures.
 class TestPageTextTool : public QObject
@@ -15,25 +24,7 @@ private slots:
     void followsRefreshesOfAnAddress();
     void failsWithOneLineReason_data();
     void failsWithOneLineReason();
-
-private:
-    struct Run
-    {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
-    static Run run(const QStringList &arguments);
 };
-
-TestPageTextTool::Run TestPageTextTool::run(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(PAGE_TEXT_BINARY), arguments);
-    // The event loop keeps running meanwhile, for the fixture server to answer.
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 60000); }();
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 void TestPageTextTool::printsFileText_data()
 {
@@ -60,7 +51,7 @@ void TestPageTextTool::printsFileText()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    const Run result = run(options << file.fileName());
+    const ProgramRun result = run(options << file.fileName());
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, text);
@@ -74,7 +65,7 @@ void TestPageTextTool::followsRefreshesOfAnAddress()
                                                  "content=\"0; url=/second\"></noscript></head>"
                                                  "<body>first</body>"));
     server.route("/second", FixtureResponse::page("<body><p>second page</p></body>"));
-    const Run result = run({server.url("/first").toString()});
+    const ProgramRun result = run({server.url("/first").toString()});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QByteArray("second page"));
@@ -100,7 +91,7 @@ void TestPageTextTool::failsWithOneLineReason()
     QVERIFY(server.start());
     if (arguments.value(0) == QStringLiteral("@missing"))
         arguments = {server.url("/missing").toString()};
-    const Run result = run(arguments);
+    const ProgramRun result = run(arguments);
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.startsWith("page-text: ") && result.err.count('\n') == 1,

@@ -27,19 +27,10 @@ int treeDepth(const GumboNode *root)
     return deepest;
 }
 
-QByteArray repeated(const QByteArray &part, int times)
-{
-    QByteArray out;
-    out.reserve(part.size() * times);
-    for (int i = 0; i < times; ++i)
-        out += part;
-    return out;
-}
-
 QByteArray nested(const QByteArray &open, const QByteArray &close, int depth,
                   const QByteArray &inside = "deepest text")
 {
-    return "<!DOCTYPE html><body>" + repeated(open, depth) + inside + repeated(close, depth);
+    return "<!DOCTYPE html><body>" + open.repeated(depth) + inside + close.repeated(depth);
 }
 
 } // namespace
@@ -69,14 +60,16 @@ void TestParserPrepass::leavesOrdinaryPagesAlone_data()
                                            "<body><div><p>a<b>b</p><table><tr><td>c</table>"
                                            "</div></body></html>");
     QTest::newRow("unclosed paragraphs, list items and definitions")
-        << "<body>" + repeated("<p>para", 2000) + "<ul>" + repeated("<li>item", 2000) +
-               "</ul><dl>" + repeated("<dt>term<dd>text", 2000);
-    QTest::newRow("2000 rows and cells") << "<table>" + repeated("<tr><td>a<td>b", 2000);
+        << "<body>" + QByteArray("<p>para").repeated(2000) + "<ul>" +
+               QByteArray("<li>item").repeated(2000) + "</ul><dl>" +
+               QByteArray("<dt>term<dd>text").repeated(2000);
+    QTest::newRow("2000 rows and cells") << "<table>" + QByteArray("<tr><td>a<td>b").repeated(2000);
     QTest::newRow("tags inside script, textarea and comments")
-        << "<script>" + repeated("<div>", 1000) + "</script><textarea>" + repeated("<div>", 1000) +
-               "</textarea><!--" + repeated("<div>", 1000) + "-->";
+        << "<script>" + QByteArray("<div>").repeated(1000) + "</script><textarea>" +
+               QByteArray("<div>").repeated(1000) + "</textarea><!--" +
+               QByteArray("<div>").repeated(1000) + "-->";
     QTest::newRow("quoted '>' in attributes")
-        << "<div title='>'>" + repeated("<i title=\"a>b\">", 100);
+        << "<div title='>'>" + QByteArray("<i title=\"a>b\">").repeated(100);
 }
 
 void TestParserPrepass::leavesOrdinaryPagesAlone()
@@ -94,11 +87,11 @@ void TestParserPrepass::capsNesting_data()
     QTest::newRow("formatting elements") << nested("<b>", "</b>", 50);
     QTest::newRow("tables") << nested("<table><tr><td>", "</td></tr></table>", 50);
     QTest::newRow("lists") << nested("<ul><li>", "</li></ul>", 50);
-    QTest::newRow("svg groups") << nested("<svg>", "</svg>", 1, repeated("<g>", 50));
-    QTest::newRow("reopened formatting")
-        << "<body>" + repeated("<p><font id=1>x", 20) + repeated("<p><font id=2>y", 20);
+    QTest::newRow("svg groups") << nested("<svg>", "</svg>", 1, QByteArray("<g>").repeated(50));
+    QTest::newRow("reopened formatting") << "<body>" + QByteArray("<p><font id=1>x").repeated(20) +
+                                                QByteArray("<p><font id=2>y").repeated(20);
     QTest::newRow("tags inside a deep script stay text")
-        << nested("<div>", "</div>", 50, "<script>" + repeated("<p>", 20) + "</script>");
+        << nested("<div>", "</div>", 50, "<script>" + QByteArray("<p>").repeated(20) + "</script>");
 }
 
 void TestParserPrepass::capsNesting()
@@ -119,7 +112,8 @@ void TestParserPrepass::deepPagesKeepTheirText_data()
     QTest::newRow("200,000 nested spans") << nested("<span>", "</span>", 200000);
     QTest::newRow("100,000 nested bold") << nested("<b>", "</b>", 100000);
     QTest::newRow("30,000 nested tables") << nested("<table><tr><td>", "</td></tr></table>", 30000);
-    QTest::newRow("100,000 unclosed divs") << "<body>" + repeated("<div>", 100000) + "deepest text";
+    QTest::newRow("100,000 unclosed divs")
+        << "<body>" + QByteArray("<div>").repeated(100000) + "deepest text";
     QTest::newRow("20,000 paragraphs reopening distinct bold") << "<body>" + [] {
         QByteArray out;
         for (int i = 0; i < 20000; ++i)
@@ -166,8 +160,8 @@ void TestParserPrepass::parserDoesNotAbort()
 
 void TestParserPrepass::endsPastTheElementLimit()
 {
-    const QByteArray html = "<body>" + repeated("<p>a", 10) + "<script>x</script>tail";
-    QCOMPARE(prepareForParser(html, 512, 11), "<body>" + repeated("<p>a", 10));
+    const QByteArray html = "<body>" + QByteArray("<p>a").repeated(10) + "<script>x</script>tail";
+    QCOMPARE(prepareForParser(html, 512, 11), "<body>" + QByteArray("<p>a").repeated(10));
     QVERIFY(prepareForParser(html, 512, 12).constData() == html.constData());
 }
 

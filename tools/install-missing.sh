@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the named Debian packages that are not installed yet (benchmark tools only; the
-# build's own packages are in tools/install-deps.sh).
+# Installs the named Debian packages that are not installed yet, and says nothing when none is
+# missing. Its output goes to stderr, which keeps the benchmarks' tables on stdout clean.
+# Usage: tools/install-missing.sh PACKAGE...
 set -euo pipefail
 
 missing=()

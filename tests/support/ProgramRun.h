@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// One of the project's programs run as a user runs it, against loopback fixture servers.
+struct ProgramRun
+{
+    int exitCode = -1; // -1 when it crashed or did not end
+    QByteArray out;
+    QByteArray err;
+};
+
+// Starts program without the proxy variables, which would send loopback requests elsewhere.
+void startProgram(QProcess &process, const QString &program, const QStringList &arguments);
+
+// Runs program to its end, within a minute. The event loop runs meanwhile, for fixture servers
+// in this thread to answer.
+ProgramRun runProgram(const QString &program, const QStringList &arguments);
