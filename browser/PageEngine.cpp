@@ -110,8 +110,11 @@ void PageEngine::scheduleRefresh(const RenderedPage &page, const QUrl &pageUrl)
         page.refreshDelaySeconds > m_settings.maxRefreshDelaySeconds ||
         m_refreshes >= m_settings.maxRefreshes)
         return;
+    // The base is resolved against the page first: a relative one such as "../" only means
+    // something there.
+    const QUrl base = pageUrl.resolved(QUrl(page.baseHref.trimmed(), QUrl::TolerantMode));
     m_refreshUrl = page.refreshUrl.isEmpty()
                        ? pageUrl
-                       : pageUrl.resolved(QUrl(page.refreshUrl.trimmed(), QUrl::TolerantMode));
+                       : base.resolved(QUrl(page.refreshUrl.trimmed(), QUrl::TolerantMode));
     m_refreshTimer.start(page.refreshDelaySeconds * 1000);
 }

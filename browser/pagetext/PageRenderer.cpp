@@ -7,8 +7,6 @@
 #include "ParserPrepass.h"
 #include "StyleResolver.h"
 
-#include <QUrl>
-
 RenderedPage renderPage(const QByteArray &bytes, const QByteArray &contentTypeCharset)
 {
     const ParsedHtml html(prepareForParser(decodePage(bytes, contentTypeCharset).utf8));
@@ -20,11 +18,8 @@ RenderedPage renderPage(const QByteArray &bytes, const QByteArray &contentTypeCh
         page.hasRefresh = true;
         page.refreshDelaySeconds = facts.refresh->delaySeconds;
         page.refreshUrl = facts.refresh->url;
-        if (!page.refreshUrl.isEmpty() && !facts.baseHref.isEmpty())
-            page.refreshUrl = QUrl(facts.baseHref.trimmed(), QUrl::TolerantMode)
-                                  .resolved(QUrl(page.refreshUrl, QUrl::TolerantMode))
-                                  .toString();
     }
+    page.baseHref = facts.baseHref;
     if (!facts.body)
         return page;
 

@@ -12,7 +12,9 @@ struct RenderedPage
     // The first <meta http-equiv="refresh"> of the page (also one inside <noscript>).
     bool hasRefresh = false;
     int refreshDelaySeconds = 0;
-    // Empty means the page itself. Otherwise the address as written, still relative to the
-    // page's own address: a <base href> of the page has already been applied to it.
+    // Empty means the page itself. Otherwise the address as written, relative to baseHref.
     QString refreshUrl;
+    // The page's first <base href> as written, itself relative to the page's own address;
+    // empty when there is none.
+    QString baseHref;
 };

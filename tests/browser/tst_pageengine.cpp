@@ -542,12 +542,20 @@ void TestPageEngine::followsRefresh_data()
     m_server.route("/refresh-late",
                    FixtureResponse::page("<html><head><meta http-equiv=\"refresh\" content=\"11; "
                                          "url=/refresh-end\"></head><body>late</body></html>"));
+    // The base is relative to the page, so its "../" climbs from /dir/sub/ to /dir/.
+    m_server.route("/dir/sub/refresh-base",
+                   FixtureResponse::page("<html><head><base href=\"../up/\"><meta "
+                                         "http-equiv=\"refresh\" content=\"0; url=end\"></head>"
+                                         "<body>based</body></html>"));
+    m_server.route("/dir/up/end", FixtureResponse::page(html("end")));
     m_server.route("/refresh-self",
                    FixtureResponse::page("<html><head><meta http-equiv=\"refresh\" content=\"0\">"
                                          "</head><body>again</body></html>"));
 
     QTest::newRow("two refreshes, relative addresses")
         << QByteArray("/refresh-start") << 3 << "end" << QByteArray("/refresh-end");
+    QTest::newRow("relative base href")
+        << QByteArray("/dir/sub/refresh-base") << 2 << "end" << QByteArray("/dir/up/end");
     QTest::newRow("delay over the limit is not followed")
         << QByteArray("/refresh-late") << 1 << "late" << QByteArray("/refresh-late");
     QTest::newRow("refresh to itself stops after the limit")

@@ -17,6 +17,7 @@ private slots:
     void refreshContent();
     void refreshInPage_data();
     void refreshInPage();
+    void baseHrefAsWritten();
     void title_data();
     void title();
     void concurrentRenders();
@@ -80,9 +81,9 @@ void TestPageRenderer::refreshInPage_data()
         << "<meta http-equiv=refresh content=junk><meta http-equiv=refresh content='1;url=/c'>"
            "<meta http-equiv=refresh content='0;url=/d'>"
         << true << 1 << "/c";
-    QTest::newRow("base href applies") << "<base href='/dir/'><meta http-equiv=refresh "
-                                          "content='0;url=next.html'>"
-                                       << true << 0 << "/dir/next.html";
+    QTest::newRow("base href kept apart") << "<base href='/dir/'><meta http-equiv=refresh "
+                                             "content='0;url=next.html'>"
+                                          << true << 0 << "next.html";
     QTest::newRow("to itself ignores base") << "<base href='/dir/'><meta http-equiv=refresh "
                                                "content='7'>"
                                             << true << 7 << "";
@@ -104,6 +105,14 @@ void TestPageRenderer::refreshInPage()
         QCOMPARE(page.refreshDelaySeconds, delay);
         QCOMPARE(page.refreshUrl, url);
     }
+}
+
+// The engine resolves it against the page's own address, which the renderer does not know.
+void TestPageRenderer::baseHrefAsWritten()
+{
+    QCOMPARE(renderPage("<base href=' ../up/ '><base href='/other/'><body>x", "utf-8").baseHref,
+             QStringLiteral(" ../up/ "));
+    QCOMPARE(renderPage("<base target=_top><body>x", "utf-8").baseHref, QString());
 }
 
 void TestPageRenderer::title_data()
