@@ -1,6 +1,8 @@
 #include "BodyDecoder.h"
 
+#include <brotli/decode.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 
@@ -9,6 +11,9 @@ namespace {
 // zlib's input and output counts are unsigned int; larger inputs go in slices.
 constexpr qsizetype SliceBytes = 1 << 20;
 constexpr int OutputBytes = 64 * 1024;
+// The largest zstd window a server may make us keep: 8 MiB, the limit the zstd content coding
+// sets for HTTP. The library's own default would let one frame claim 128 MiB.
+constexpr int ZstdWindowLogMax = 23;
 
 // "deflate" should mean a zlib stream, yet many servers send raw deflate; browsers accept
 // both, telling them apart by the zlib header's check bits.
@@ -31,6 +36,28 @@ struct BodyDecoder::Inflater
     bool ended = false; // bytes after the end of the stream are ignored, as browsers do
 };
 
+struct BodyDecoder::BrotliStream
+{
+    BrotliStream() : state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)) {}
+    ~BrotliStream() { BrotliDecoderDestroyInstance(state); }
+
+    BrotliDecoderState *state;
+    bool ended = false;
+};
+
+struct BodyDecoder::ZstdStream
+{
+    ZstdStream() : context(ZSTD_createDCtx())
+    {
+        ok = context &&
+             !ZSTD_isError(ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax, ZstdWindowLogMax));
+    }
+    ~ZstdStream() { ZSTD_freeDCtx(context); }
+
+    ZSTD_DCtx *context;
+    bool ok = false;
+};
+
 std::optional<BodyDecoder::Coding> BodyDecoder::codingFor(QByteArrayView contentEncoding)
 {
     const QByteArray coding = contentEncoding.trimmed().toByteArray().toLower();
@@ -40,13 +67,29 @@ std::optional<BodyDecoder::Coding> BodyDecoder::codingFor(QByteArrayView content
         return Coding::Gzip;
     if (coding == "deflate")
         return Coding::Deflate;
+    if (coding == "br")
+        return Coding::Brotli;
+    if (coding == "zstd")
+        return Coding::Zstd;
     return std::nullopt;
 }
 
 BodyDecoder::BodyDecoder(Coding coding, qint64 maxBytes) : m_coding(coding), m_maxBytes(maxBytes)
 {
-    if (m_coding == Coding::Gzip)
+    switch (m_coding) {
+    case Coding::Gzip:
         m_inflater = std::make_unique<Inflater>(16 + MAX_WBITS);
+        break;
+    case Coding::Brotli:
+        m_brotli = std::make_unique<BrotliStream>();
+        break;
+    case Coding::Zstd:
+        m_zstd = std::make_unique<ZstdStream>();
+        break;
+    case Coding::Identity:
+    case Coding::Deflate:
+        break;
+    }
 }
 
 BodyDecoder::~BodyDecoder() = default;
@@ -57,6 +100,10 @@ BodyDecoder::Status BodyDecoder::feed(QByteArrayView data)
         return m_status;
     if (m_coding == Coding::Identity)
         return append(data.data(), data.size());
+    if (m_brotli)
+        return unbrotliSome(data);
+    if (m_zstd)
+        return unzstdSome(data);
     if (!m_inflater) {
         m_head.append(data.data(), data.size());
         if (m_head.size() < 2)
@@ -107,6 +154,52 @@ BodyDecoder::Status BodyDecoder::inflateSome(QByteArrayView data)
         data = data.sliced(slice);
     }
     return m_status;
+}
+
+BodyDecoder::Status BodyDecoder::unbrotliSome(QByteArrayView data)
+{
+    BrotliStream &brotli = *m_brotli;
+    if (!brotli.state)
+        return m_status = Status::Corrupt;
+    auto next = reinterpret_cast<const uint8_t *>(data.data());
+    size_t available = size_t(data.size());
+    uint8_t output[OutputBytes];
+    while (!brotli.ended) {
+        uint8_t *out = output;
+        size_t room = OutputBytes;
+        const BrotliDecoderResult result =
+            BrotliDecoderDecompressStream(brotli.state, &available, &next, &room, &out, nullptr);
+        if (result == BROTLI_DECODER_RESULT_ERROR)
+            return m_status = Status::Corrupt;
+        if (append(reinterpret_cast<const char *>(output), OutputBytes - room) != Status::Ok)
+            return m_status;
+        if (result == BROTLI_DECODER_RESULT_SUCCESS)
+            brotli.ended = true; // bytes after the end are ignored, as with gzip
+        else if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT)
+            break;
+    }
+    return m_status;
+}
+
+BodyDecoder::Status BodyDecoder::unzstdSome(QByteArrayView data)
+{
+    ZstdStream &zstd = *m_zstd;
+    if (!zstd.ok)
+        return m_status = Status::Corrupt;
+    ZSTD_inBuffer input{data.data(), size_t(data.size()), 0};
+    char output[OutputBytes];
+    // Frames may follow one another; the loop ends when the input is used up and the decoder
+    // has nothing more to give for it.
+    for (;;) {
+        ZSTD_outBuffer out{output, size_t(OutputBytes), 0};
+        const size_t result = ZSTD_decompressStream(zstd.context, &out, &input);
+        if (ZSTD_isError(result))
+            return m_status = Status::Corrupt;
+        if (append(output, qint64(out.pos)) != Status::Ok)
+            return m_status;
+        if (input.pos == input.size && out.pos < out.size)
+            return m_status;
+    }
 }
 
 BodyDecoder::Status BodyDecoder::append(const char *data, qint64 size)

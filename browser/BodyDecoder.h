@@ -8,8 +8,9 @@
 #include <utility>
 
 // Undoes a response's Content-Encoding as the bytes arrive, never holding more than the
-// limit: a gzip bomb fails after at most `maxBytes` of output, however much it would unpack.
-// Qt would decompress by itself only when it chose Accept-Encoding, so the engine does it here.
+// limit: a gzip, brotli or zstd bomb fails after at most `maxBytes` of output, however much it
+// would unpack. Qt would decompress by itself only when it chose Accept-Encoding, so the engine
+// does it here.
 class BodyDecoder
 {
 public:
@@ -17,7 +18,9 @@ public:
     {
         Identity,
         Gzip,
-        Deflate
+        Deflate,
+        Brotli,
+        Zstd
     };
     enum class Status
     {
@@ -26,7 +29,7 @@ public:
         Corrupt
     };
 
-    // nullopt for an encoding we never ask for (br, compress, several codings ...).
+    // nullopt for an encoding we never ask for (compress, several codings ...).
     static std::optional<Coding> codingFor(QByteArrayView contentEncoding);
 
     BodyDecoder(Coding coding, qint64 maxBytes);
@@ -44,8 +47,12 @@ public:
 
 private:
     struct Inflater;
+    struct BrotliStream;
+    struct ZstdStream;
 
     Status inflateSome(QByteArrayView data);
+    Status unbrotliSome(QByteArrayView data);
+    Status unzstdSome(QByteArrayView data);
     Status append(const char *data, qint64 size);
 
     Coding m_coding;
@@ -54,4 +61,6 @@ private:
     QByteArray m_output;
     QByteArray m_head; // the first bytes of a deflate body, until the wrapper is known
     std::unique_ptr<Inflater> m_inflater;
+    std::unique_ptr<BrotliStream> m_brotli;
+    std::unique_ptr<ZstdStream> m_zstd;
 };

@@ -1,10 +1,19 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
-// Limits that keep a hostile or broken server from hurting the user. Tests shrink them.
+// Limits that keep a hostile or broken server from hurting the user, and how the engine
+// behaves towards sites. Tests shrink the limits and point the profile at a folder of their own.
 struct BrowserSettings
 {
+    // The folder of the profile (cookies, first visits); empty: kept in memory for this run.
+    QString profileDirectory;
+    // Before the first navigation to a site that the profile knows nothing of, load the site's
+    // home page, as a person opening the site would.
+    bool firstVisit = false;
+    // "host:port" of an HTTP proxy that every request goes through; empty: none.
+    QString httpProxy;
+
     qint64 maxBodyBytes = 32 * 1024 * 1024; // after decompression; more is a failed load
     int stallTimeoutMs = 30000;             // no progress for this long is a failed load
     int loadTimeoutMs = 120000; // a page still arriving after this long (a trickle) has failed

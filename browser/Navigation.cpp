@@ -17,11 +17,24 @@ RenderedPage emptyPage()
 
 } // namespace
 
-Navigation::Navigation(QNetworkCookieJar *cookies, const BrowserSettings &settings, const QUrl &url,
-                       QObject *parent)
+Navigation::Navigation(QNetworkCookieJar *cookies, const BrowserSettings &settings,
+                       NavigationRequest navigation, QObject *parent)
     : QObject(parent), m_fetch(new PageFetch(cookies, settings, this)),
-      m_maxBodyBytes(settings.maxBodyBytes), m_url(url)
+      m_visit(new PageFetch(cookies, settings, this)), m_navigation(std::move(navigation)),
+      m_maxBodyBytes(settings.maxBodyBytes), m_url(m_navigation.urls.constFirst())
 {
+    connect(m_visit, &PageFetch::finished, this, [this] {
+        const LoadFailure &failure = m_visit->failure();
+        const bool answered = !failure.failed() || failure.kind == LoadFailure::Kind::HttpStatus ||
+                              failure.kind == LoadFailure::Kind::Verification;
+        m_visit->takeBody(); // only its cookies were wanted
+        emit visited(m_homePage, answered);
+        if (m_cancelled)
+            return;
+        // Then the address, as if typed into the home page's search box.
+        m_navigation.initiator = m_homePage;
+        fetch();
+    });
     connect(m_fetch, &PageFetch::requesting, this, [this](const QUrl &address) {
         emit statusText(QStringLiteral("正在打开网页 %1...").arg(address.toDisplayString()));
     });
@@ -31,6 +44,11 @@ Navigation::Navigation(QNetworkCookieJar *cookies, const BrowserSettings &settin
 Navigation::~Navigation()
 {
     cancel();
+}
+
+void Navigation::visitFirst(const QUrl &homePage)
+{
+    m_homePage = homePage;
 }
 
 void Navigation::start()
@@ -52,9 +70,17 @@ void Navigation::start()
              QStringLiteral("scheme %1 refused: %2").arg(m_url.scheme(), m_url.toDisplayString())});
         return;
     case AddressKind::Web:
-        m_fetch->start(m_url);
+        if (m_homePage.isEmpty())
+            fetch();
+        else
+            m_visit->start({{}, true, {m_homePage}});
         return;
     }
+}
+
+void Navigation::fetch()
+{
+    m_fetch->start(m_navigation);
 }
 
 void Navigation::cancel()
@@ -62,6 +88,7 @@ void Navigation::cancel()
     if (m_cancelled)
         return;
     m_cancelled = true;
+    m_visit->cancel();
     m_fetch->cancel();
     if (m_render) {
         m_render->disconnect(this);

@@ -2,25 +2,36 @@
 
 #include "BrowserAddress.h"
 #include "BrowserError.h"
+#include "BrowserProfile.h"
+#include "BrowserRequest.h"
 #include "Navigation.h"
 #include "PageDocument.h"
-
-#include <QNetworkCookieJar>
+#include "ProfileCookieJar.h"
+#include "VerificationCheck.h"
 
 namespace {
 
 // The status text that ends every navigation.
 const QString DoneText = QStringLiteral("完成");
 
+QUrl homePageOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                        QUrl::RemoveUserInfo)
+        .resolved(QUrl(QStringLiteral("/")));
+}
+
 } // namespace
 
-PageEngine::PageEngine(const BrowserSettings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_cookies(new QNetworkCookieJar(this))
+PageEngine::PageEngine(const BrowserSettings &settings, QObject *parent, BrowserProfile *profile)
+    : QObject(parent), m_settings(settings),
+      m_profile(profile ? profile : new BrowserProfile(settings.profileDirectory, this))
 {
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         ++m_refreshes;
-        load(m_refreshUrl);
+        // The page asked for it, not the person: no user activation, the page as referrer.
+        load({m_document ? m_document->url() : QUrl(), false, {m_refreshUrl}}, false);
     });
 }
 
@@ -32,7 +43,7 @@ PageEngine::~PageEngine()
 void PageEngine::navigate(const QString &address)
 {
     m_refreshes = 0;
-    load(urlFromAddress(address));
+    load({{}, true, {urlFromAddress(address)}}, true);
 }
 
 void PageEngine::stop()
@@ -52,14 +63,24 @@ const PageDocument &PageEngine::document() const
     return *m_document;
 }
 
-void PageEngine::load(const QUrl &url)
+void PageEngine::load(const NavigationRequest &request, bool mayVisitFirst)
 {
     m_refreshTimer.stop();
     dropNavigation();
     m_document.reset();
     m_failure = {};
-    auto *navigation = new Navigation(m_cookies, m_settings, url, this);
+    const QUrl &url = request.urls.constFirst();
+    auto *navigation = new Navigation(m_profile->cookieJar(), m_settings, request, this);
     m_navigation = navigation;
+    const QUrl homePage = homePageOf(url);
+    if (mayVisitFirst && m_settings.firstVisit && addressKind(url) == AddressKind::Web &&
+        url != homePage && m_profile->wantsFirstVisit(url))
+        navigation->visitFirst(homePage);
+    connect(navigation, &Navigation::visited, this, [this](const QUrl &home, bool answered) {
+        // Remembered only when the site answered, so that a dropped connection is tried again.
+        if (answered)
+            m_profile->recordVisit(home);
+    });
     connect(navigation, &Navigation::statusText, this, [this, navigation](const QString &text) {
         if (navigation == m_navigation)
             emit statusTextChanged(text);
@@ -87,8 +108,21 @@ void PageEngine::navigationFinished(Navigation *navigation)
     m_navigation = nullptr;
     navigation->deleteLater();
     keepOutcome(*navigation);
-    if (!m_failure.failed())
-        scheduleRefresh(navigation->page(), navigation->url());
+    if (!m_failure.failed()) {
+        const RenderedPage &page = navigation->page();
+        const QUrl refreshUrl = refreshTarget(page, navigation->url());
+        const LoadFailure verification = verificationByPage(page, navigation->url(), refreshUrl);
+        if (verification.failed()) {
+            m_failure = verification;
+            RenderedPage nothing;
+            nothing.hasBody = true; // like any failed load: an empty document
+            m_document = std::make_unique<PageDocument>(navigation->url(), nothing);
+        } else if (!refreshUrl.isEmpty()) {
+            m_refreshUrl = refreshUrl;
+            m_refreshTimer.start(page.refreshDelaySeconds * 1000);
+        }
+    }
+    m_profile->save();
     // Last: a receiver may navigate again from here, which also cancels the refresh just set.
     emit statusTextChanged(DoneText);
 }
@@ -104,17 +138,16 @@ void PageEngine::keepOutcome(const Navigation &navigation)
     m_document = std::make_unique<PageDocument>(navigation.url(), navigation.page());
 }
 
-void PageEngine::scheduleRefresh(const RenderedPage &page, const QUrl &pageUrl)
+QUrl PageEngine::refreshTarget(const RenderedPage &page, const QUrl &pageUrl) const
 {
     if (!page.hasRefresh ||
         page.refreshDelaySeconds > m_settings.maxRefreshDelaySeconds ||
         m_refreshes >= m_settings.maxRefreshes)
-        return;
+        return {};
     // The base is resolved against the page first: a relative one such as "../" only means
     // something there.
     const QUrl base = pageUrl.resolved(QUrl(page.baseHref.trimmed(), QUrl::TolerantMode));
-    m_refreshUrl = page.refreshUrl.isEmpty()
-                       ? pageUrl
-                       : base.resolved(QUrl(page.refreshUrl.trimmed(), QUrl::TolerantMode));
-    m_refreshTimer.start(page.refreshDelaySeconds * 1000);
+    return page.refreshUrl.isEmpty()
+               ? pageUrl
+               : base.resolved(QUrl(page.refreshUrl.trimmed(), QUrl::TolerantMode));
 }

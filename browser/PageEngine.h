@@ -9,9 +9,10 @@
 
 #include <memory>
 
+class BrowserProfile;
 class Navigation;
 class PageDocument;
-class QNetworkCookieJar;
+struct NavigationRequest;
 struct RenderedPage;
 
 // The page engine without a widget (QtCore + QtNetwork), shared by the hidden browser control
@@ -28,12 +29,20 @@ struct RenderedPage;
 // After a page's "完成", a <meta http-equiv="refresh"> (delay up to maxRefreshDelaySeconds, at
 // most maxRefreshes in a row) navigates again after its delay; stop() and navigate() cancel
 // it. A command-line tool waits for isLastPageDone() to get the last page.
+//
+// Cookies and first visits live in a BrowserProfile, saved after each navigation. With
+// settings.firstVisit, navigate() to a site the profile knows nothing of loads the site's home
+// page first (no status text, no "完成"), then the address. A site that asks for a person
+// (LoadFailure::Kind::Verification) is recognised here, whatever form it takes, before any
+// refresh it carries is followed.
 class PageEngine : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PageEngine(const BrowserSettings &settings = {}, QObject *parent = nullptr);
+    // Without a profile, the engine opens its own at settings.profileDirectory.
+    explicit PageEngine(const BrowserSettings &settings = {}, QObject *parent = nullptr,
+                        BrowserProfile *profile = nullptr);
     ~PageEngine() override;
 
     // The address is taken as typed: spaces and Chinese are percent-encoded as UTF-8.
@@ -53,19 +62,20 @@ public:
     const PageDocument &document() const;
     // Why the last navigation failed; kind None after a good one.
     const LoadFailure &lastFailure() const { return m_failure; }
+    BrowserProfile *profile() const { return m_profile; }
 
 signals:
     void statusTextChanged(const QString &text);
 
 private:
-    void load(const QUrl &url);
+    void load(const NavigationRequest &request, bool mayVisitFirst);
     void dropNavigation();
     void navigationFinished(Navigation *navigation);
     void keepOutcome(const Navigation &navigation); // its document and failure become current
-    void scheduleRefresh(const RenderedPage &page, const QUrl &pageUrl);
+    QUrl refreshTarget(const RenderedPage &page, const QUrl &pageUrl) const; // empty for none
 
     BrowserSettings m_settings;
-    QNetworkCookieJar *m_cookies;       // in memory, for this run only
+    BrowserProfile *m_profile;
     Navigation *m_navigation = nullptr; // the one navigation whose signals count
     std::unique_ptr<PageDocument> m_document;
     LoadFailure m_failure;

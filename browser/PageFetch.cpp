@@ -4,10 +4,12 @@
 #include "BrowserAddress.h"
 #include "BrowserRequest.h"
 #include "ContentType.h"
+#include "VerificationCheck.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslError>
@@ -106,8 +108,10 @@ PageFetch::~PageFetch()
     release();
 }
 
-void PageFetch::start(const QUrl &url)
+void PageFetch::start(const NavigationRequest &navigation)
 {
+    m_navigation = navigation;
+    const QUrl url = m_navigation.urls.takeLast();
     m_loadTimer.start();
     request(url);
 }
@@ -126,10 +130,15 @@ void PageFetch::request(const QUrl &url)
     m_bodyBytes = 0;
     m_hasHeaders = false;
     m_network = new QNetworkAccessManager(this);
+    if (!m_settings.httpProxy.isEmpty()) {
+        const QUrl proxy = QUrl::fromUserInput(m_settings.httpProxy);
+        m_network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host(), quint16(proxy.port())));
+    }
     QObject *jarOwner = m_cookies->parent();
     m_network->setCookieJar(m_cookies);
     m_cookies->setParent(jarOwner); // shared: the manager must not delete it
-    m_reply = m_network->get(browserRequest(url));
+    m_navigation.urls.append(url);
+    m_reply = m_network->get(browserRequest(m_navigation));
     QNetworkReply *reply = m_reply;
     reply->setReadBufferSize(ReadBufferBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
@@ -167,6 +176,12 @@ bool PageFetch::acceptHeaders(QNetworkReply *reply)
         return redirect(m_url.resolved(location));
     }
     if (status >= 400) {
+        const LoadFailure verification =
+            verificationByStatus(status, m_url, m_navigation.urls.constFirst());
+        if (verification.failed()) {
+            fail(verification);
+            return false;
+        }
         const QString reason =
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         fail({LoadFailure::Kind::HttpStatus,
@@ -199,6 +214,11 @@ bool PageFetch::redirect(const QUrl &target)
         fail({LoadFailure::Kind::TooManyRedirects, QStringLiteral("more than %1 redirects: %2")
                                                        .arg(m_settings.maxRedirects)
                                                        .arg(shown(m_url))});
+        return false;
+    }
+    const LoadFailure verification = verificationByRedirect(target);
+    if (verification.failed()) {
+        fail(verification);
         return false;
     }
     switch (addressKind(target)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BodyDecoder.h"
+#include "BrowserRequest.h"
 #include "BrowserSettings.h"
 #include "LoadFailure.h"
 
@@ -34,7 +35,8 @@ public:
               QObject *parent = nullptr);
     ~PageFetch() override;
 
-    void start(const QUrl &url);
+    // navigation.urls holds the address to fetch, and nothing else yet.
+    void start(const NavigationRequest &navigation);
     void cancel(); // nothing is emitted after this
 
     QUrl url() const { return m_url; } // the current address; after redirects, the last one
@@ -68,6 +70,7 @@ private:
     QNetworkReply *m_reply = nullptr;
     QTimer m_stallTimer;
     QTimer m_loadTimer;
+    NavigationRequest m_navigation; // its last address is the current request's
     QUrl m_url;
     QByteArray m_charset;
     QList<QByteArray> m_body;

@@ -5,7 +5,6 @@
 #include "PageDocument.h"
 #include "PageEngine.h"
 #include "SearchAddress.h"
-#include "VerificationPage.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,6 +18,7 @@ BrowserSettings engineSettings(int timeoutMs)
     const int engineLimitMs = timeoutMs > INT_MAX - 1000 ? INT_MAX : timeoutMs + 1000;
     settings.stallTimeoutMs = std::max(settings.stallTimeoutMs, engineLimitMs);
     settings.loadTimeoutMs = std::max(settings.loadTimeoutMs, engineLimitMs);
+    settings.firstVisit = true;
     return settings;
 }
 
@@ -30,8 +30,8 @@ QString seconds(int ms)
 } // namespace
 
 CityLookup::CityLookup(const QString &city, const QString &searchPageAddress, int timeoutMs,
-                       QObject *parent)
-    : QObject(parent), m_engine(new PageEngine(engineSettings(timeoutMs), this))
+                       BrowserProfile *profile, QObject *parent)
+    : QObject(parent), m_engine(new PageEngine(engineSettings(timeoutMs), this, profile))
 {
     m_outcome.city = city;
     m_outcome.address = BuildSearchAddress(city, searchPageAddress);
@@ -63,18 +63,16 @@ void CityLookup::onStatusText(const QString &text)
 void CityLookup::judgeLoadedPage()
 {
     const LoadFailure &failure = m_engine->lastFailure();
+    if (failure.kind == LoadFailure::Kind::Verification) {
+        finish({}, failure.message, true);
+        return;
+    }
     if (failure.failed()) {
         finish({}, QStringLiteral("load failed: %1").arg(failure.message));
         return;
     }
     try {
         const PageDocument &document = m_engine->document();
-        if (IsVerificationPage(document.title(), document.url())) {
-            finish({}, QStringLiteral("the search service answered with its verification page "
-                                      "(百度安全验证) instead of results: %1")
-                           .arg(document.url().toDisplayString()));
-            return;
-        }
         const QString snippet = ExtractResult(document.Body().Innertext());
         if (snippet.isEmpty()) {
             finish({}, QStringLiteral("the page has no air-quality snippet "
@@ -90,7 +88,7 @@ void CityLookup::judgeLoadedPage()
     }
 }
 
-void CityLookup::finish(QString resultLine, QString error)
+void CityLookup::finish(QString resultLine, QString error, bool verificationAsked)
 {
     if (m_finished)
         return;
@@ -98,6 +96,7 @@ void CityLookup::finish(QString resultLine, QString error)
     m_timeout.stop();
     m_outcome.resultLine = std::move(resultLine);
     m_outcome.error = std::move(error);
+    m_outcome.verificationAsked = verificationAsked;
     m_outcome.elapsedMs = m_clock.elapsed();
     emit finished(m_outcome);
 }

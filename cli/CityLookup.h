@@ -6,18 +6,20 @@
 #include <QObject>
 #include <QTimer>
 
+class BrowserProfile;
 class PageEngine;
 
-// One city's lookup on its own page engine: load the search page, follow the page's refreshes
-// to the last "完成", then turn what the engine holds into an outcome. finished() is emitted
-// exactly once, from the event loop, at the latest timeoutMs after start().
+// One city's lookup on its own page engine, in the run's profile: a first visit to the search
+// site if the profile knows nothing of it, the search page, the page's refreshes to the last
+// "完成", then what the engine holds turned into an outcome. finished() is emitted exactly
+// once, from the event loop, at the latest timeoutMs after start().
 class CityLookup : public QObject
 {
     Q_OBJECT
 
 public:
     CityLookup(const QString &city, const QString &searchPageAddress, int timeoutMs,
-               QObject *parent = nullptr);
+               BrowserProfile *profile, QObject *parent = nullptr);
 
     void start();
 
@@ -27,7 +29,7 @@ signals:
 private:
     void onStatusText(const QString &text);
     void judgeLoadedPage();
-    void finish(QString resultLine, QString error);
+    void finish(QString resultLine, QString error, bool verificationAsked = false);
 
     PageEngine *m_engine;
     QTimer m_timeout;

@@ -7,10 +7,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr double MaxTimeoutSeconds = 24 * 60 * 60;
+constexpr double MaxIntervalSeconds = 60 * 60;
+
+// Seconds as milliseconds, when within [minimum, maximum] (minimum itself only if allowed).
+std::optional<int> parseSeconds(const QString &text, double maximum, bool zeroAllowed)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0 || (seconds == 0 && !zeroAllowed) ||
+        seconds > maximum)
+        return std::nullopt;
+    const int ms = static_cast<int>(std::lround(seconds * 1000));
+    return zeroAllowed ? ms : std::max(1, ms);
+}
 
 ParsedCommandLine usageError(const QString &message)
 {
@@ -29,10 +43,11 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
         QStringLiteral(
             "Looks up the air quality index of each CITY and prints one result line per city\n"
             "(the city followed by the snippet from \"空气质量指数：\", its line breaks turned\n"
-            "into spaces), in the order given. Up to %1 cities load at once.\n\n"
+            "into spaces), in the order given. The searches go out one at a time, with a pause\n"
+            "between them; once the search service asks for verification, no further search\n"
+            "goes out in that run. Cookies are kept in a profile shared with the window.\n\n"
             "Exit status: 0 when every city gave a line, 1 when some gave none (each of those\n"
-            "gets a line on stderr saying why), 2 for a usage error.")
-            .arg(MaxConcurrentLookups));
+            "gets a line on stderr saying why), 2 for a usage error."));
     const QCommandLineOption json(
         QStringLiteral("json"), QStringLiteral("One JSON object per city and line: city, address, "
                                                "result, ok, error, elapsed_ms."));
@@ -48,11 +63,23 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
                        "(default %1).")
             .arg(SearchPageAddress),
         QStringLiteral("URL"));
+    const QCommandLineOption interval(
+        QStringLiteral("interval"),
+        QStringLiteral("The pause from one city's answer to the next search (default %1).")
+            .arg(QueryOptions().intervalMs / 1000),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption profile(
+        QStringLiteral("profile"),
+        QStringLiteral("Keep cookies in the profile in DIR instead of the user's own."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption privateProfile(
+        QStringLiteral("private"),
+        QStringLiteral("Use a fresh profile and keep nothing of it on disk."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
-    parser.addOptions({json, timeout, searchAddress, help, version});
+    parser.addOptions({json, timeout, interval, searchAddress, profile, privateProfile, help, version});
     parser.addPositionalArgument(QStringLiteral("CITY"), QStringLiteral("City names, as typed."),
                                  QStringLiteral("CITY..."));
 
@@ -74,15 +101,31 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     options.json = parser.isSet(json);
 
     if (parser.isSet(timeout)) {
-        bool ok = false;
-        const double seconds = parser.value(timeout).toDouble(&ok);
-        if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > MaxTimeoutSeconds)
+        const auto ms = parseSeconds(parser.value(timeout), MaxTimeoutSeconds, false);
+        if (!ms)
             return usageError(QStringLiteral("--timeout wants a number of seconds above 0 and "
                                              "up to %1, not \"%2\".")
                                   .arg(MaxTimeoutSeconds)
                                   .arg(parser.value(timeout)));
-        options.timeoutMs = std::max(1, static_cast<int>(std::lround(seconds * 1000)));
+        options.timeoutMs = *ms;
     }
+    if (parser.isSet(interval)) {
+        const auto ms = parseSeconds(parser.value(interval), MaxIntervalSeconds, true);
+        if (!ms)
+            return usageError(QStringLiteral("--interval wants a number of seconds from 0 to "
+                                             "%1, not \"%2\".")
+                                  .arg(MaxIntervalSeconds)
+                                  .arg(parser.value(interval)));
+        options.intervalMs = *ms;
+    }
+    if (parser.isSet(profile) && parser.isSet(privateProfile))
+        return usageError(QStringLiteral("--profile and --private exclude each other."));
+    if (parser.isSet(profile)) {
+        options.profileDirectory = parser.value(profile);
+        if (options.profileDirectory.isEmpty())
+            return usageError(QStringLiteral("--profile wants a folder."));
+    }
+    options.privateProfile = parser.isSet(privateProfile);
 
     options.searchAddress = SearchPageAddress;
     if (parser.isSet(searchAddress)) {

@@ -3,9 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-// How many cities load at once, at the most.
-inline constexpr int MaxConcurrentLookups = 4;
-
 // What the command line asks for. Parsing is pure: it prints nothing and never exits, so the
 // caller decides what goes to which stream and with which exit status.
 struct QueryOptions
@@ -14,6 +11,12 @@ struct QueryOptions
     bool json = false;
     int timeoutMs = 30000; // per city, from its request to its answer
     QString searchAddress; // up to and including the query key
+    // From the end of one city's lookup to the next search. A person looking cities up one
+    // after another takes a few seconds for each; a faster burst is what earns the service's
+    // verification page.
+    int intervalMs = 3000;
+    QString profileDirectory; // empty: the user's own
+    bool privateProfile = false; // nothing is read from or kept on disk
 };
 
 struct ParsedCommandLine

@@ -1,56 +1,78 @@
 #include "QueryRunner.h"
 
+#include "BrowserProfile.h"
 #include "CityLookup.h"
 #include "OutcomeFormat.h"
+#include "SearchAddress.h"
+
+namespace {
+
+QString profileDirectory(const QueryOptions &options)
+{
+    if (options.privateProfile)
+        return {};
+    return options.profileDirectory.isEmpty() ? defaultProfileDirectory()
+                                              : options.profileDirectory;
+}
+
+} // namespace
 
 QueryRunner::QueryRunner(QueryOptions options, std::FILE *out, std::FILE *err, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_out(out), m_err(err),
-      m_outcomes(m_options.cities.size())
-{}
+      m_profile(new BrowserProfile(profileDirectory(m_options), this))
+{
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(m_options.intervalMs);
+    connect(&m_pause, &QTimer::timeout, this, &QueryRunner::startNext);
+}
 
 void QueryRunner::start()
 {
-    for (int i = 0; i < MaxConcurrentLookups; ++i)
-        startNext();
+    startNext();
 }
 
 void QueryRunner::startNext()
 {
-    if (m_nextToStart >= m_options.cities.size())
-        return;
-    const qsizetype index = m_nextToStart++;
-    auto *lookup = new CityLookup(m_options.cities.at(index), m_options.searchAddress,
-                                  m_options.timeoutMs, this);
-    connect(lookup, &CityLookup::finished, this,
-            [this, lookup, index](const LookupOutcome &outcome) {
-                lookup->deleteLater();
-                onLookupFinished(index, outcome);
-            });
+    const QString &city = m_options.cities.at(m_next);
+    auto *lookup =
+        new CityLookup(city, m_options.searchAddress, m_options.timeoutMs, m_profile, this);
+    connect(lookup, &CityLookup::finished, this, [this, lookup](const LookupOutcome &outcome) {
+        lookup->deleteLater();
+        onLookupFinished(outcome);
+    });
     lookup->start();
 }
 
-void QueryRunner::onLookupFinished(qsizetype index, const LookupOutcome &outcome)
+void QueryRunner::onLookupFinished(const LookupOutcome &outcome)
 {
-    m_outcomes[index] = outcome;
-    m_allOk = m_allOk && outcome.ok();
-    writeReady();
-    startNext();
-    if (m_nextToWrite == qsizetype(m_outcomes.size()))
+    write(outcome);
+    ++m_next;
+    if (outcome.verificationAsked) {
+        m_profile->recordVerification();
+        m_profile->save();
+        for (; m_next < m_options.cities.size(); ++m_next) {
+            LookupOutcome notTried;
+            notTried.city = m_options.cities.at(m_next);
+            notTried.address = BuildSearchAddress(notTried.city, m_options.searchAddress);
+            notTried.error =
+                QStringLiteral("not tried: the search service asked for verification");
+            write(notTried);
+        }
+    }
+    if (m_next < m_options.cities.size())
+        m_pause.start();
+    else
         emit finished(m_allOk ? 0 : 1);
 }
 
-void QueryRunner::writeReady()
+void QueryRunner::write(const LookupOutcome &outcome)
 {
-    while (m_nextToWrite < qsizetype(m_outcomes.size()) && m_outcomes[m_nextToWrite]) {
-        LookupOutcome &outcome = *m_outcomes[m_nextToWrite];
-        const QByteArray line = m_options.json ? JsonLine(outcome) : TextLine(outcome);
-        std::fwrite(line.constData(), 1, line.size(), m_out);
-        const QByteArray reason = ReasonLine(outcome);
-        std::fwrite(reason.constData(), 1, reason.size(), m_err);
-        // A status bar or a pipe gets each line as soon as it is known.
-        std::fflush(m_out);
-        std::fflush(m_err);
-        outcome = {}; // written: the page text and lines need not stay
-        ++m_nextToWrite;
-    }
+    m_allOk = m_allOk && outcome.ok();
+    const QByteArray line = m_options.json ? JsonLine(outcome) : TextLine(outcome);
+    std::fwrite(line.constData(), 1, line.size(), m_out);
+    const QByteArray reason = ReasonLine(outcome);
+    std::fwrite(reason.constData(), 1, reason.size(), m_err);
+    // A status bar or a pipe gets each line as soon as it is known.
+    std::fflush(m_out);
+    std::fflush(m_err);
 }

@@ -4,14 +4,18 @@
 #include "QueryOptions.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <cstdio>
-#include <optional>
-#include <vector>
 
-// Looks up every city of the options, at most MaxConcurrentLookups at once, and writes each city's
-// lines as soon as it and every city before it have ended, so the output keeps the order
-// given however the loads finish.
+class BrowserProfile;
+
+// Looks up the cities of the options one at a time, in the order given, in one profile: each
+// search goes out options.intervalMs after the city before it has ended, and each city's lines
+// are written as soon as it has ended. Once the search service asks for verification, the
+// profile records when, and no further search goes out in this run: every city left gets
+// "not tried". A run soon after that therefore sends one search, which probes whether the
+// service still asks.
 class QueryRunner : public QObject
 {
     Q_OBJECT
@@ -27,14 +31,14 @@ signals:
 
 private:
     void startNext();
-    void onLookupFinished(qsizetype index, const LookupOutcome &outcome);
-    void writeReady();
+    void onLookupFinished(const LookupOutcome &outcome);
+    void write(const LookupOutcome &outcome);
 
     QueryOptions m_options;
     std::FILE *m_out;
     std::FILE *m_err;
-    std::vector<std::optional<LookupOutcome>> m_outcomes;
-    qsizetype m_nextToStart = 0;
-    qsizetype m_nextToWrite = 0;
+    BrowserProfile *m_profile;
+    QTimer m_pause;
+    qsizetype m_next = 0;
     bool m_allOk = true;
 };

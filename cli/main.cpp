@@ -30,6 +30,8 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Warnings (a profile that could not be read or written) look like the program's own lines.
+    qSetMessagePattern(QStringLiteral("brisvane-query: %{message}"));
     QueryRunner runner(parsed.options, stdout, stderr);
     QObject::connect(&runner, &QueryRunner::finished, &app,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });

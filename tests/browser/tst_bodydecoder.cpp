@@ -37,7 +37,9 @@ void TestBodyDecoder::codingFor_data()
     QTest::newRow("gzip, any case, spaces") << QByteArray(" GZip ") << true << Coding::Gzip;
     QTest::newRow("x-gzip") << QByteArray("x-gzip") << true << Coding::Gzip;
     QTest::newRow("deflate") << QByteArray("deflate") << true << Coding::Deflate;
-    QTest::newRow("br, not asked for") << QByteArray("br") << false << Coding::Identity;
+    QTest::newRow("br") << QByteArray("br") << true << Coding::Brotli;
+    QTest::newRow("zstd") << QByteArray("ZSTD") << true << Coding::Zstd;
+    QTest::newRow("compress, not asked for") << QByteArray("compress") << false << Coding::Identity;
     QTest::newRow("two codings") << QByteArray("gzip, gzip") << false << Coding::Identity;
 }
 
@@ -71,6 +73,12 @@ void TestBodyDecoder::decodes_data()
         << Coding::Deflate << Fixture::zlibDeflate(Text) << 1;
     QTest::newRow("raw deflate") << Coding::Deflate << Fixture::rawDeflate(Text) << (1 << 20);
     QTest::newRow("raw deflate, byte by byte") << Coding::Deflate << Fixture::rawDeflate(Text) << 1;
+    QTest::newRow("br, whole") << Coding::Brotli << Fixture::brotli(Text) << (1 << 20);
+    QTest::newRow("br, byte by byte") << Coding::Brotli << Fixture::brotli(Text) << 1;
+    QTest::newRow("zstd, whole") << Coding::Zstd << Fixture::zstd(Text) << (1 << 20);
+    QTest::newRow("zstd, byte by byte") << Coding::Zstd << Fixture::zstd(Text) << 1;
+    QTest::newRow("zstd, two frames")
+        << Coding::Zstd << Fixture::zstd(Text.left(1000)) + Fixture::zstd(Text.mid(1000)) << 333;
 }
 
 void TestBodyDecoder::decodes()
@@ -109,6 +117,23 @@ void TestBodyDecoder::stopsAtLimitOrCorruption_data()
     QTest::newRow("gzip with a broken body")
         << Coding::Gzip << Fixture::gzip(Text).replace(12, 8, "\xff\xff\xff\xff\xff\xff\xff\xff")
         << qint64(100000) << Status::Corrupt;
+    QTest::newRow("br, one byte over")
+        << Coding::Brotli << Fixture::brotli(Text) << qint64(Text.size() - 1) << Status::TooLarge;
+    QTest::newRow("br bomb") << Coding::Brotli << Fixture::brotliZeros(64) << qint64(1 << 20)
+                             << Status::TooLarge;
+    QTest::newRow("not br") << Coding::Brotli << QByteArray("<html>plain</html>") << qint64(1000)
+                            << Status::Corrupt;
+    QTest::newRow("zstd, one byte over")
+        << Coding::Zstd << Fixture::zstd(Text) << qint64(Text.size() - 1) << Status::TooLarge;
+    QTest::newRow("zstd bomb") << Coding::Zstd << Fixture::zstdZeros(1024) << qint64(1 << 20)
+                               << Status::TooLarge;
+    QTest::newRow("not zstd") << Coding::Zstd << QByteArray("<html>plain</html>") << qint64(1000)
+                              << Status::Corrupt;
+    // The zstd content coding allows an 8 MiB window; a larger one would have the decoder
+    // allocate it before the first byte comes out.
+    QTest::newRow("zstd asking for a 128 MiB window")
+        << Coding::Zstd << Fixture::zstd(QByteArray(16 << 20, 'a'), 27) << qint64(64 << 20)
+        << Status::Corrupt;
     QTest::newRow("deflate of nothing deflated")
         << Coding::Deflate << QByteArray("\xff\xfe\xfd\xfc", 4) << qint64(1000) << Status::Corrupt;
 }

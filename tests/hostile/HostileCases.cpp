@@ -121,6 +121,16 @@ void addHostileCases(HostileServers &servers, HeavyCases heavy)
                 Fixture::head(200, {HtmlType, "Content-Encoding: gzip", "Connection: close"}) +
                 Fixture::gzipZeros(4096)),
             shipped, Kind::TooLarge);
+    addCase("brotli bomb, 256 MiB unpacked", server, "/br-bomb",
+            FixtureResponse().send(
+                Fixture::head(200, {HtmlType, "Content-Encoding: br", "Connection: close"}) +
+                Fixture::brotliZeros(256)),
+            shipped, Kind::TooLarge);
+    addCase("zstd bomb, 1 GiB unpacked", server, "/zstd-bomb",
+            FixtureResponse().send(
+                Fixture::head(200, {HtmlType, "Content-Encoding: zstd", "Connection: close"}) +
+                Fixture::zstdZeros(1024)),
+            shipped, Kind::TooLarge);
     addCase("redirect loop", server, "/loop", FixtureResponse::redirect(302, "/loop"), shipped,
             Kind::TooManyRedirects);
     routeRedirectChain(server, "/hops20", shipped.maxRedirects);
@@ -237,6 +247,8 @@ QString outcomeText(const LoadFailure &failure)
         return QStringLiteral("Network: ") + failure.message;
     case Kind::Stopped:
         return QStringLiteral("Stopped: ") + failure.message;
+    case Kind::Verification:
+        return QStringLiteral("Verification: ") + failure.message;
     }
     return failure.message;
 }

@@ -1,6 +1,10 @@
 #include "FixtureResponse.h"
 
+#include <brotli/encode.h>
 #include <zlib.h>
+#include <zstd.h>
+
+#include <memory>
 
 namespace {
 
@@ -183,6 +187,89 @@ QByteArray gzipZeros(qint64 mebibytes)
     appendLittleEndian32(out, quint32(crc));
     appendLittleEndian32(out, quint32(quint64(mebibytes) << 20));
     return out;
+}
+
+namespace {
+
+// Streams `mebibytes` MiB of zeros, or `data` when that is 0, through a brotli encoder.
+QByteArray brotliStream(const QByteArray &data, qint64 mebibytes)
+{
+    std::unique_ptr<BrotliEncoderState, decltype(&BrotliEncoderDestroyInstance)> encoder(
+        BrotliEncoderCreateInstance(nullptr, nullptr, nullptr), &BrotliEncoderDestroyInstance);
+    BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, 5);
+    const QByteArray zeros(mebibytes > 0 ? 1 << 20 : 0, '\0');
+    QByteArray out;
+    auto run = [&](const QByteArray &input, BrotliEncoderOperation operation) {
+        size_t available = size_t(input.size());
+        auto next = reinterpret_cast<const uint8_t *>(input.constData());
+        do {
+            uint8_t buffer[65536];
+            size_t room = sizeof buffer;
+            uint8_t *at = buffer;
+            BrotliEncoderCompressStream(encoder.get(), operation, &available, &next, &room, &at,
+                                        nullptr);
+            out.append(reinterpret_cast<const char *>(buffer), qsizetype(sizeof buffer - room));
+        } while (available > 0 || BrotliEncoderHasMoreOutput(encoder.get()) ||
+                 (operation == BROTLI_OPERATION_FINISH && !BrotliEncoderIsFinished(encoder.get())));
+    };
+    if (mebibytes > 0) {
+        for (qint64 i = 0; i < mebibytes; ++i)
+            run(zeros, BROTLI_OPERATION_PROCESS);
+    } else {
+        run(data, BROTLI_OPERATION_PROCESS);
+    }
+    run({}, BROTLI_OPERATION_FINISH);
+    return out;
+}
+
+QByteArray zstdStream(const QByteArray &data, qint64 mebibytes, int windowLog)
+{
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
+                                                                 &ZSTD_freeCCtx);
+    if (windowLog > 0)
+        ZSTD_CCtx_setParameter(context.get(), ZSTD_c_windowLog, windowLog);
+    const QByteArray zeros(mebibytes > 0 ? 1 << 20 : 0, '\0');
+    QByteArray out;
+    auto run = [&](const QByteArray &input, ZSTD_EndDirective directive) {
+        ZSTD_inBuffer in{input.constData(), size_t(input.size()), 0};
+        size_t remaining = 0;
+        do {
+            char buffer[65536];
+            ZSTD_outBuffer o{buffer, sizeof buffer, 0};
+            remaining = ZSTD_compressStream2(context.get(), &o, &in, directive);
+            out.append(buffer, qsizetype(o.pos));
+        } while (in.pos < in.size || (directive == ZSTD_e_end && remaining > 0));
+    };
+    if (mebibytes > 0) {
+        for (qint64 i = 0; i < mebibytes; ++i)
+            run(zeros, ZSTD_e_continue);
+    } else {
+        run(data, ZSTD_e_continue);
+    }
+    run({}, ZSTD_e_end);
+    return out;
+}
+
+} // namespace
+
+QByteArray brotli(const QByteArray &data)
+{
+    return brotliStream(data, 0);
+}
+
+QByteArray zstd(const QByteArray &data, int windowLog)
+{
+    return zstdStream(data, 0, windowLog);
+}
+
+QByteArray brotliZeros(qint64 mebibytes)
+{
+    return brotliStream({}, std::max<qint64>(1, mebibytes));
+}
+
+QByteArray zstdZeros(qint64 mebibytes)
+{
+    return zstdStream({}, std::max<qint64>(1, mebibytes), 0);
 }
 
 } // namespace Fixture

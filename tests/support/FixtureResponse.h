@@ -67,5 +67,11 @@ QByteArray rawDeflate(const QByteArray &data);  // "deflate" as many servers sen
 // A gzip stream that unpacks to `mebibytes` (at least 1) MiB of zeros, about a thousandth of that
 // on the wire, built without ever holding the zeros: a gzip bomb of any size.
 QByteArray gzipZeros(qint64 mebibytes);
+QByteArray brotli(const QByteArray &data);
+// A zstd frame; windowLog above 0 sets the window the frame asks of its decoder.
+QByteArray zstd(const QByteArray &data, int windowLog = 0);
+// Bombs in the other codings, made by streaming zeros through the compressor a MiB at a time.
+QByteArray brotliZeros(qint64 mebibytes);
+QByteArray zstdZeros(qint64 mebibytes);
 
 } // namespace Fixture

@@ -1,0 +1,273 @@
+#include "BrowserProfile.h"
+
+#include "ProfileCookieJar.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QNetworkCookie>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+const QString FileName = QStringLiteral("profile.json");
+// Far above the bounds' worst case (3,000 cookies of 4 KiB); a larger file is not ours.
+constexpr qint64 MaxFileBytes = 32 * 1024 * 1024;
+// Another process holds the lock only while it writes a small file.
+constexpr int LockWaitMs = 2000;
+constexpr qint64 VisitLifeSeconds = 24 * 60 * 60;
+
+QString homeOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                        QUrl::RemoveUserInfo)
+        .toString();
+}
+
+bool expired(const QNetworkCookie &cookie, const QDateTime &now)
+{
+    return !cookie.isSessionCookie() && cookie.expirationDate() < now;
+}
+
+// A cookie as the file holds it: persistent, named, with a domain, not expired.
+bool storable(const QNetworkCookie &cookie, const QDateTime &now)
+{
+    return !cookie.isSessionCookie() && !cookie.name().isEmpty() && !cookie.domain().isEmpty() &&
+           cookie.name().size() + cookie.value().size() <= ProfileCookieJar::MaxCookieBytes &&
+           !expired(cookie, now);
+}
+
+} // namespace
+
+struct BrowserProfile::Stored
+{
+    QList<QNetworkCookie> cookies;
+    QHash<QString, QDateTime> visits;
+    QDateTime verificationAskedAt;
+};
+
+BrowserProfile::BrowserProfile(const QString &directory, QObject *parent)
+    : QObject(parent), m_directory(directory), m_cookies(new ProfileCookieJar(this))
+{
+    open();
+}
+
+BrowserProfile::~BrowserProfile() = default;
+
+QString BrowserProfile::filePath() const
+{
+    return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(FileName);
+}
+
+bool BrowserProfile::wantsFirstVisit(const QUrl &url) const
+{
+    if (!m_cookies->cookiesForUrl(url).isEmpty())
+        return false;
+    const QDateTime visited = m_visits.value(homeOf(url));
+    return !visited.isValid() ||
+           visited.secsTo(QDateTime::currentDateTimeUtc()) >= VisitLifeSeconds;
+}
+
+void BrowserProfile::recordVisit(const QUrl &url)
+{
+    m_visits.insert(homeOf(url), QDateTime::currentDateTimeUtc());
+    m_changed = true;
+}
+
+void BrowserProfile::recordVerification()
+{
+    m_verificationAskedAt = QDateTime::currentDateTimeUtc();
+    m_changed = true;
+}
+
+void BrowserProfile::open()
+{
+    if (m_directory.isEmpty())
+        return;
+    bool readable = false;
+    Stored stored = readFile(readable);
+    if (!readable) {
+        // Set aside under the lock, and only if it is still bad: another process may have
+        // just replaced it.
+        QLockFile lockFile(filePath() + QStringLiteral(".lock"));
+        if (lock(lockFile)) {
+            stored = readFile(readable);
+            if (!readable)
+                setAside();
+        }
+        if (!readable)
+            stored = {};
+    }
+    ProfileCookieJar::trimToBounds(stored.cookies);
+    m_cookies->setCookies(stored.cookies);
+    m_visits = stored.visits;
+    m_verificationAskedAt = stored.verificationAskedAt;
+}
+
+bool BrowserProfile::lock(QLockFile &lockFile)
+{
+    if (lockFile.tryLock(LockWaitMs))
+        return true;
+    warnOnce(QStringLiteral("the browser profile in %1 is locked by another process; its "
+                            "changes are kept for later")
+                 .arg(QDir::toNativeSeparators(m_directory)));
+    return false;
+}
+
+BrowserProfile::Stored BrowserProfile::readFile(bool &readable) const
+{
+    Stored stored;
+    QFile file(filePath());
+    if (!file.exists()) {
+        readable = true;
+        return stored;
+    }
+    readable = false;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileBytes)
+        return stored;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return stored;
+    const QJsonObject object = document.object();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QJsonValue &raw : object.value(QStringLiteral("cookies")).toArray()) {
+        const QList<QNetworkCookie> parsed =
+            QNetworkCookie::parseCookies(raw.toString().toUtf8());
+        if (parsed.size() == 1 && storable(parsed.constFirst(), now))
+            ProfileCookieJar::apply(stored.cookies, parsed.constFirst());
+    }
+    const QJsonObject visits = object.value(QStringLiteral("visits")).toObject();
+    for (auto visit = visits.begin(); visit != visits.end(); ++visit) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(visit.value().toDouble()),
+                                                              Qt::UTC);
+        if (when.secsTo(now) < VisitLifeSeconds)
+            stored.visits.insert(visit.key(), when);
+    }
+    const QJsonValue verification = object.value(QStringLiteral("verificationAskedAt"));
+    if (verification.isDouble())
+        stored.verificationAskedAt =
+            QDateTime::fromMSecsSinceEpoch(qint64(verification.toDouble()), Qt::UTC);
+    readable = true;
+    return stored;
+}
+
+void BrowserProfile::setAside()
+{
+    const QString path = filePath();
+    const QString aside = path + QStringLiteral(".corrupt");
+    QFile::remove(aside);
+    const bool moved = QFile::rename(path, aside) || QFile::remove(path);
+    warnOnce(moved ? QStringLiteral("the browser profile %1 could not be read; it was set aside "
+                                    "as %2 and an empty one is used")
+                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside))
+                   : QStringLiteral("the browser profile %1 could not be read; an empty one is "
+                                    "used for this run")
+                         .arg(QDir::toNativeSeparators(path)));
+}
+
+bool BrowserProfile::save()
+{
+    if (m_directory.isEmpty()) {
+        m_cookies->clearChanges(); // nothing is kept on disk
+        m_changed = false;
+        return true;
+    }
+    if (m_cookies->changes().isEmpty() && !m_changed)
+        return true;
+    const QDir directory(m_directory);
+    if (!directory.exists()) {
+        if (!QDir().mkpath(m_directory)) {
+            warnOnce(QStringLiteral("the browser profile folder %1 could not be made")
+                         .arg(QDir::toNativeSeparators(m_directory)));
+            return false;
+        }
+        QFile::setPermissions(m_directory,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QLockFile lockFile(filePath() + QStringLiteral(".lock"));
+    if (!lock(lockFile))
+        return false;
+
+    bool readable = false;
+    Stored stored = readFile(readable);
+    if (!readable) {
+        setAside();
+        stored = {};
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QNetworkCookie &change : m_cookies->changes())
+        ProfileCookieJar::apply(stored.cookies, change);
+    stored.cookies.removeIf([&](const QNetworkCookie &cookie) { return !storable(cookie, now); });
+    ProfileCookieJar::trimToBounds(stored.cookies);
+    for (auto visit = m_visits.cbegin(); visit != m_visits.cend(); ++visit) {
+        if (visit.value() > stored.visits.value(visit.key()))
+            stored.visits.insert(visit.key(), visit.value());
+    }
+    if (m_verificationAskedAt > stored.verificationAskedAt)
+        stored.verificationAskedAt = m_verificationAskedAt;
+    if (!write(stored))
+        return false;
+
+    // What others saved comes in too; this run's session cookies stay on top.
+    QList<QNetworkCookie> cookies = stored.cookies;
+    for (const QNetworkCookie &cookie : m_cookies->cookies()) {
+        if (cookie.isSessionCookie())
+            ProfileCookieJar::apply(cookies, cookie);
+    }
+    ProfileCookieJar::trimToBounds(cookies);
+    m_cookies->setCookies(cookies);
+    m_cookies->clearChanges();
+    m_visits = stored.visits;
+    m_verificationAskedAt = stored.verificationAskedAt;
+    m_changed = false;
+    return true;
+}
+
+bool BrowserProfile::write(const Stored &stored)
+{
+    QJsonArray cookies;
+    for (const QNetworkCookie &cookie : stored.cookies)
+        cookies.append(QString::fromUtf8(cookie.toRawForm(QNetworkCookie::Full)));
+    QJsonObject visits;
+    for (auto visit = stored.visits.cbegin(); visit != stored.visits.cend(); ++visit)
+        visits.insert(visit.key(), double(visit.value().toMSecsSinceEpoch()));
+    QJsonObject object{{QStringLiteral("cookies"), cookies},
+                       {QStringLiteral("visits"), visits}};
+    if (stored.verificationAskedAt.isValid())
+        object.insert(QStringLiteral("verificationAskedAt"),
+                      double(stored.verificationAskedAt.toMSecsSinceEpoch()));
+
+    QSaveFile file(filePath());
+    const bool written =
+        file.open(QIODevice::WriteOnly) &&
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
+    if (!written)
+        warnOnce(QStringLiteral("the browser profile %1 could not be written: %2")
+                     .arg(QDir::toNativeSeparators(filePath()), file.errorString()));
+    return written;
+}
+
+void BrowserProfile::warnOnce(const QString &warning)
+{
+    if (std::exchange(m_warned, true))
+        return;
+    qWarning("%s", qPrintable(warning));
+}
+
+QString defaultProfileDirectory()
+{
+    // Each front end calls itself by its own name; the profile is the product's.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("brisvane"));
+    const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QCoreApplication::setApplicationName(name);
+    return directory;
+}
