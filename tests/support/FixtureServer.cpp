@@ -50,6 +50,15 @@ private:
             request.head.left(request.head.indexOf("\r\n")).split(' ');
         request.method = requestLine.value(0);
         request.target = requestLine.value(1);
+        QByteArray authority = request.header("Host");
+        if (request.target.startsWith("http://")) { // absolute form, as sent to a proxy
+            const qsizetype path = request.target.indexOf('/', 7);
+            authority = request.target.mid(7, path < 0 ? -1 : path - 7);
+            request.target = path < 0 ? QByteArray("/") : request.target.mid(path);
+        }
+        request.host = authority.left(authority.lastIndexOf(':') > authority.lastIndexOf(']')
+                                          ? authority.lastIndexOf(':')
+                                          : authority.size());
         m_steps = m_answer(request).steps();
         m_playing = true;
         play();
@@ -157,6 +166,11 @@ void FixtureServer::route(const QByteArray &target, const FixtureResponse &respo
     m_routes.insert(target, response);
 }
 
+QString FixtureServer::proxyAddress() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(serverPort());
+}
+
 QUrl FixtureServer::url(const QByteArray &target) const
 {
     const QByteArray scheme = m_useTls ? "https" : "http";
@@ -199,6 +213,8 @@ FixtureResponse FixtureServer::answer(const FixtureRequest &request)
         route = m_routes.constFind(request.target.left(request.target.indexOf('?')));
     if (route != m_routes.cend())
         return *route;
+    if (m_handler)
+        return m_handler(request);
     return FixtureResponse::http(404, "<html><body>not here</body></html>",
                                  {"Content-Type: text/html"});
 }

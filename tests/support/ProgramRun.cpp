@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 void startProgram(QProcess &process, const QString &program, const QStringList &arguments)
 {
@@ -9,6 +10,9 @@ void startProgram(QProcess &process, const QString &program, const QStringList &
     for (const char *proxy :
          {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
         environment.remove(QString::fromLatin1(proxy));
+    // The user's own data, the browser profile among it, stays out of every test.
+    static const QTemporaryDir dataHome;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
 }

@@ -13,7 +13,9 @@ struct ProgramRun
     QByteArray err;
 };
 
-// Starts program without the proxy variables, which would send loopback requests elsewhere.
+// Starts program without the proxy variables, which would send loopback requests elsewhere, and
+// with a data folder of the test run's own (XDG_DATA_HOME), so that it never reads or writes the
+// user's profile.
 void startProgram(QProcess &process, const QString &program, const QStringList &arguments);
 
 // Runs program to its end, within a minute. The event loop runs meanwhile, for fixture servers
