@@ -36,7 +36,8 @@ void RiskControlModel::install(FixtureServer &server)
 FixtureResponse RiskControlModel::answer(const FixtureRequest &request)
 {
     const QUrl captcha = QUrl::fromEncoded(m_rules.captchaAddress);
-    const QByteArray path = request.target.left(request.target.indexOf('?'));
+    const qsizetype queryAt = request.target.indexOf('?');
+    const QByteArray path = queryAt < 0 ? request.target : request.target.left(queryAt);
     if (path.startsWith(captcha.path().toUtf8()) &&
         (captcha.host().isEmpty() || request.host == captcha.host().toUtf8()))
         return FixtureResponse::page(page("登录百度账号", "<div>请登录</div>"));
