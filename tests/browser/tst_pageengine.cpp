@@ -53,6 +53,7 @@ private slots:
     void refusesAddressWithoutNetwork();
     void bodyLimitIsInclusive_data();
     void bodyLimitIsInclusive();
+    void sendsBrowserHeaders_data();
     void sendsBrowserHeaders();
     void keepsCookiesForTheRun();
     void aboutBlankNeedsNoNetwork();
@@ -72,6 +73,7 @@ private slots:
 
 private:
     FixtureServer m_server;
+    FixtureServer m_otherServer;
     FixtureServer m_tlsServer;
     FixtureServer m_untrustedServer;
 };
@@ -80,6 +82,7 @@ void TestPageEngine::initTestCase()
 {
     FixtureTls::trustTestAuthority();
     QVERIFY(m_server.start());
+    QVERIFY(m_otherServer.start());
     QVERIFY(m_tlsServer.startTls(FixtureTls::trustedServer()));
     QVERIFY(m_untrustedServer.startTls(FixtureTls::untrustedServer()));
 }
@@ -98,6 +101,10 @@ void TestPageEngine::loadsPage_data()
                                                   {HtmlType, "Content-Encoding: deflate"}));
     m_server.route("/raw-deflate", FixtureResponse::http(200, Fixture::rawDeflate(page),
                                                          {HtmlType, "Content-Encoding: deflate"}));
+    m_server.route("/br", FixtureResponse::http(200, Fixture::brotli(page),
+                                                {HtmlType, "Content-Encoding: br"}));
+    m_server.route("/zstd", FixtureResponse::http(200, Fixture::zstd(page),
+                                                  {HtmlType, "Content-Encoding: zstd"}));
     const QByteArray chunkedHead =
         Fixture::head(200, {HtmlType, "Transfer-Encoding: chunked", "Connection: close"});
     m_server.route("/chunked", FixtureResponse().send(
@@ -128,6 +135,8 @@ void TestPageEngine::loadsPage_data()
 
     QTest::newRow("plain") << QByteArray("/plain") << "plain page" << QByteArray("/plain");
     QTest::newRow("gzip") << QByteArray("/gzip") << "plain page" << QByteArray("/gzip");
+    QTest::newRow("br") << QByteArray("/br") << "plain page" << QByteArray("/br");
+    QTest::newRow("zstd") << QByteArray("/zstd") << "plain page" << QByteArray("/zstd");
     QTest::newRow("deflate, zlib wrapped")
         << QByteArray("/zlib") << "plain page" << QByteArray("/zlib");
     QTest::newRow("deflate, raw") << QByteArray("/raw-deflate") << "plain page"
@@ -329,21 +338,80 @@ void TestPageEngine::bodyLimitIsInclusive()
     QCOMPARE(bodyText(engine).size(), loads ? smallLimits().maxBodyBytes - 6 : 0);
 }
 
+void TestPageEngine::sendsBrowserHeaders_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<bool>("firstVisit");
+    QTest::addColumn<bool>("otherPort");  // whether the last request goes to m_otherServer
+    QTest::addColumn<QByteArray>("site"); // Sec-Fetch-Site of the last request
+    QTest::addColumn<bool>("user");       // Sec-Fetch-User ?1
+    QTest::addColumn<QByteArray>("referer"); // a target on m_server, or "origin", or empty
+
+    m_otherServer.route("/other", FixtureResponse::page(html("other")));
+    const QByteArray other = m_otherServer.url("/other").toEncoded();
+    m_server.route("/headers", FixtureResponse::page(html("headers")));
+    m_server.route("/headers-redirect", FixtureResponse::redirect(302, "/headers"));
+    m_server.route("/headers-away", FixtureResponse::redirect(302, other));
+    m_server.route("/headers-refresh",
+                   FixtureResponse::page(html("<meta http-equiv=\"refresh\" content=\"0; "
+                                              "url=/headers-redirect\">")));
+    m_server.route("/headers-refresh-away",
+                   FixtureResponse::page(html("<meta http-equiv=\"refresh\" content=\"0; "
+                                              "url=/headers-away\">")));
+
+    QTest::newRow("typed") << QByteArray("/headers") << false << false << QByteArray("none")
+                           << true << QByteArray();
+    QTest::newRow("typed, after a redirect")
+        << QByteArray("/headers-redirect") << false << false << QByteArray("none") << true
+        << QByteArray();
+    QTest::newRow("after a refresh and a redirect")
+        << QByteArray("/headers-refresh") << false << false << QByteArray("same-origin") << false
+        << QByteArray("/headers-refresh");
+    QTest::newRow("after a refresh and a redirect to another port")
+        << QByteArray("/headers-refresh-away") << false << true << QByteArray("same-site")
+        << false << QByteArray("origin");
+    QTest::newRow("after the first visit") << QByteArray("/headers") << true << false
+                                           << QByteArray("same-origin") << true
+                                           << QByteArray("/");
+}
+
 void TestPageEngine::sendsBrowserHeaders()
 {
-    m_server.route("/headers", FixtureResponse::page(html("headers")));
-    PageEngine engine;
-    QSignalSpy status(&engine, &PageEngine::statusTextChanged);
-    engine.navigate(m_server.url("/headers").toString());
-    QTRY_COMPARE(doneCount(status), 1);
+    QFETCH(QByteArray, target);
+    QFETCH(bool, firstVisit);
+    QFETCH(bool, otherPort);
+    QFETCH(QByteArray, site);
+    QFETCH(bool, user);
+    QFETCH(QByteArray, referer);
 
-    const FixtureRequest request = m_server.requests().constLast();
+    BrowserSettings settings;
+    settings.firstVisit = firstVisit;
+    PageEngine engine(settings);
+    QSignalSpy status(&engine, &PageEngine::statusTextChanged);
+    engine.navigate(m_server.url(target).toString());
+    QTRY_VERIFY(doneCount(status) > 0 && !engine.isLoading() && !engine.isRefreshPending());
+    QCOMPARE(engine.lastFailure().kind, LoadFailure::Kind::None);
+
+    const FixtureRequest request =
+        (otherPort ? m_otherServer : m_server).requests().constLast();
     QCOMPARE(request.method, QByteArray("GET"));
-    QCOMPARE(request.target, QByteArray("/headers"));
-    QVERIFY(request.header("User-Agent").startsWith("Mozilla/5.0 ("));
+    QVERIFY(request.header("User-Agent").startsWith("Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
+    QVERIFY(request.header("sec-ch-ua").contains("\"Google Chrome\""));
+    QCOMPARE(request.header("sec-ch-ua-mobile"), QByteArray("?0"));
+    QCOMPARE(request.header("sec-ch-ua-platform"), QByteArray("\"Windows\""));
     QVERIFY(request.header("Accept").startsWith("text/html,"));
     QVERIFY(request.header("Accept-Language").startsWith("zh-CN"));
-    QCOMPARE(request.header("Accept-Encoding"), QByteArray("gzip, deflate"));
+    QCOMPARE(request.header("Upgrade-Insecure-Requests"), QByteArray("1"));
+    QCOMPARE(request.header("Accept-Encoding"), QByteArray("gzip, deflate, br, zstd"));
+    QCOMPARE(request.header("Sec-Fetch-Mode"), QByteArray("navigate"));
+    QCOMPARE(request.header("Sec-Fetch-Dest"), QByteArray("document"));
+    QCOMPARE(request.header("Sec-Fetch-Site"), site);
+    QCOMPARE(request.header("Sec-Fetch-User"), user ? QByteArray("?1") : QByteArray());
+    const QByteArray origin = m_server.url("/").toEncoded();
+    QCOMPARE(request.header("Referer"),
+             referer.isEmpty()    ? QByteArray()
+             : referer == "origin" ? origin
+                                   : m_server.url(referer).toEncoded());
 }
 
 void TestPageEngine::keepsCookiesForTheRun()
