@@ -2,12 +2,15 @@
 #include "FixtureServer.h"
 #include "ProductInfo.h"
 #include "ProgramRun.h"
+#include "RiskControlModel.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -44,6 +47,26 @@ QByteArray cityPage(const QString &city)
 }
 
 const QString QueryProgram = QStringLiteral(BRISVANE_QUERY_PATH);
+const QString NotTried = QStringLiteral("not tried: the search service asked for verification");
+
+// The model as the command line meets it: on 127.0.0.1, its captcha a path there.
+RiskControlModel::Rules loopbackRules(int burstSearches, int burstWindowMs)
+{
+    RiskControlModel::Rules rules;
+    rules.captchaAddress = "/static/captcha/tuxing.html";
+    rules.cookieDomain.clear();
+    rules.burstSearches = burstSearches;
+    rules.burstWindowMs = burstWindowMs;
+    return rules;
+}
+
+QStringList cityLines(const QStringList &cities)
+{
+    QStringList lines;
+    for (const QString &city : cities)
+        lines.append(city + QStringLiteral("空气质量指数：") + city + QStringLiteral(" 良"));
+    return lines;
+}
 
 ProgramRun run(const QStringList &arguments)
 {
@@ -65,13 +88,18 @@ private slots:
     void timeoutIsEnforcedWhateverTheServerDoes();
     void jsonParsesBack();
     void outputKeepsTheGivenOrder();
-    void atMostFourLoadsAtOnce();
+    void searchesGoOutOneAtATime();
+    void pacingKeepsClearOfBursts_data();
+    void pacingKeepsClearOfBursts();
+    void stopsAfterVerificationAndProbesLater();
+    void profileIsKeptOrNot();
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
 
 private:
     QString searchAddress(const QByteArray &path) const;
+    QByteArray routeTarget(const QByteArray &path, const QString &city) const;
     void routeSearch(const QByteArray &path, const QString &city, const FixtureResponse &response);
 
     FixtureServer m_server;
@@ -88,6 +116,12 @@ void TestBrisvaneQuery::initTestCase()
     m_server.route("/verify-redirect/s",
                    FixtureResponse::redirect(302, "/wappass/captcha/index.html"));
     m_server.route("/wappass/captcha/index.html", FixtureResponse::page(NeutralPage));
+    m_server.route("/reload/s", FixtureResponse::page(
+                                    "<html><head><script>location.replace(location.href)"
+                                    "</script></head><body><noscript><meta http-equiv=\"refresh\" "
+                                    "content=\"0; url=/\"></noscript></body></html>"));
+    m_server.route("/forbidden/s", FixtureResponse::http(403, "no", {"Content-Type: text/plain"}));
+    m_server.route("/too-many/s", FixtureResponse::http(429, "no", {"Content-Type: text/plain"}));
     m_server.route("/gone/s", FixtureResponse::http(503, "busy", {"Content-Type: text/plain"}));
     m_server.route("/hang/s", FixtureResponse().hang());
 
@@ -102,12 +136,17 @@ QString TestBrisvaneQuery::searchAddress(const QByteArray &path) const
     return m_server.url(path).toString() + QStringLiteral("?wd=");
 }
 
-void TestBrisvaneQuery::routeSearch(const QByteArray &path, const QString &city,
-                                    const FixtureResponse &response)
+QByteArray TestBrisvaneQuery::routeTarget(const QByteArray &path, const QString &city) const
 {
     // The request target exactly as the engine sends it: the query percent-encoded as UTF-8.
     const QUrl url(searchAddress(path) + city + QStringLiteral("空气质量指数"));
-    m_server.route(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), response);
+    return url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+}
+
+void TestBrisvaneQuery::routeSearch(const QByteArray &path, const QString &city,
+                                    const FixtureResponse &response)
+{
+    m_server.route(routeTarget(path, city), response);
 }
 
 void TestBrisvaneQuery::lookup_data()
@@ -125,10 +164,21 @@ void TestBrisvaneQuery::lookup_data()
     QTest::newRow("no snippet") << searchAddress("/nosnippet/s") << 1 << QString()
                                 << QStringLiteral("no air-quality snippet");
     QTest::newRow("verification page") << searchAddress("/verify/s") << 1 << QString()
-                                       << QStringLiteral("verification page (百度安全验证)");
+                                       << QStringLiteral("the search service asked for "
+                                                         "verification (the page titled "
+                                                         "\"百度安全验证\")");
     QTest::newRow("verification page after a redirect")
         << searchAddress("/verify-redirect/s") << 1 << QString()
-        << QStringLiteral("verification page (百度安全验证)");
+        << QStringLiteral("asked for verification (a redirect to a captcha page)");
+    QTest::newRow("script-only reload page")
+        << searchAddress("/reload/s") << 1 << QString()
+        << QStringLiteral("asked for verification (a script-only reload page)");
+    QTest::newRow("403 from the search host")
+        << searchAddress("/forbidden/s") << 1 << QString()
+        << QStringLiteral("asked for verification (HTTP 403)");
+    QTest::newRow("429 from the search host")
+        << searchAddress("/too-many/s") << 1 << QString()
+        << QStringLiteral("asked for verification (HTTP 429)");
     QTest::newRow("refused connection")
         << m_refusedAddress << 1 << QString() << QStringLiteral("load failed: connection refused");
     QTest::newRow("HTTP status") << searchAddress("/gone/s") << 1 << QString()
@@ -225,7 +275,7 @@ void TestBrisvaneQuery::jsonParsesBack()
 
 void TestBrisvaneQuery::outputKeepsTheGivenOrder()
 {
-    // Later cities answer sooner, more cities than load at once, and one gives no line.
+    // Later cities answer sooner, and one gives no line.
     const QStringList cities = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
                                 QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
     for (qsizetype i = 0; i < cities.size(); ++i) {
@@ -235,7 +285,9 @@ void TestBrisvaneQuery::outputKeepsTheGivenOrder()
     }
 
     const ProgramRun result =
-        run(QStringList{QStringLiteral("--search-address"), searchAddress("/order/s")} + cities);
+        run(QStringList{QStringLiteral("--interval"), QStringLiteral("0"),
+                        QStringLiteral("--search-address"), searchAddress("/order/s")} +
+            cities);
     QCOMPARE(result.exitCode, 1);
     QString expected;
     for (qsizetype i = 0; i < cities.size(); ++i) {
@@ -249,34 +301,151 @@ void TestBrisvaneQuery::outputKeepsTheGivenOrder()
     QCOMPARE(err.count(QLatin1Char('\n')), 1);
 }
 
-void TestBrisvaneQuery::atMostFourLoadsAtOnce()
+void TestBrisvaneQuery::searchesGoOutOneAtATime()
 {
-    // Four cities that never answer hold every slot until their time runs out; the fifth
-    // must not be asked for before then.
-    const QStringList cities = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
-                                QStringLiteral("丁"), QStringLiteral("戊")};
-    for (qsizetype i = 0; i < cities.size(); ++i)
-        routeSearch("/limit/s", cities.at(i),
-                    i < 4 ? FixtureResponse().hang()
-                          : FixtureResponse::page(cityPage(cities.at(i))));
+    // The first city never answers; the next must not be asked for until its time runs out.
+    const QStringList cities = {QStringLiteral("甲"), QStringLiteral("乙")};
+    routeSearch("/one/s", cities.at(0), FixtureResponse().hang());
+    routeSearch("/one/s", cities.at(1), FixtureResponse::page(cityPage(cities.at(1))));
 
-    const qsizetype before = m_server.requests().size();
     QProcess process;
     QSignalSpy finished(&process, &QProcess::finished);
     startProgram(process, QueryProgram,
-                 QStringList{QStringLiteral("--timeout"), QStringLiteral("5"),
-                             QStringLiteral("--search-address"), searchAddress("/limit/s")} +
+                 QStringList{QStringLiteral("--timeout"), QStringLiteral("3"),
+                             QStringLiteral("--interval"), QStringLiteral("0"),
+                             QStringLiteral("--search-address"), searchAddress("/one/s")} +
                      cities);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size() - before, 4, 10000);
-    QTest::qWait(500);
-    QCOMPARE(m_server.requests().size() - before, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(routeTarget("/one/s", cities.at(0))), 1,
+                              10000);
+    QTest::qWait(1000);
+    QCOMPARE(m_server.requestCount(routeTarget("/one/s", cities.at(1))), 0);
 
     QVERIFY(finished.wait(30000));
     QCOMPARE(process.exitCode(), 1);
-    QCOMPARE(m_server.requests().size() - before, 5);
+    QCOMPARE(m_server.requestCount(routeTarget("/one/s", cities.at(1))), 1);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
-             QStringLiteral("戊空气质量指数：戊 良\n"));
-    QCOMPARE(process.readAllStandardError().count("timed out after 5 s"), 4);
+             QStringLiteral("乙空气质量指数：乙 良\n"));
+    QCOMPARE(process.readAllStandardError().count("timed out after 3 s"), 1);
+}
+
+void TestBrisvaneQuery::pacingKeepsClearOfBursts_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<int>("found");
+
+    // The model takes a second search within 2 s for a burst.
+    QTest::newRow("no pause: the second search is a burst") << QStringLiteral("0") << 1;
+    QTest::newRow("a pause longer than the burst window") << QStringLiteral("2.5") << 3;
+}
+
+void TestBrisvaneQuery::pacingKeepsClearOfBursts()
+{
+    QFETCH(QString, interval);
+    QFETCH(int, found);
+
+    FixtureServer service;
+    QVERIFY(service.start());
+    RiskControlModel model(loopbackRules(1, 2000));
+    model.install(service);
+    QTemporaryDir profile;
+    const QStringList cities = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    const ProgramRun result = run(
+        QStringList{QStringLiteral("--interval"), interval, QStringLiteral("--profile"),
+                    profile.path(), QStringLiteral("--search-address"),
+                    service.url("/s").toString() + QStringLiteral("?wd=")} +
+        cities);
+    QCOMPARE(result.exitCode, found == cities.size() ? 0 : 1);
+    QCOMPARE(QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             cityLines(cities.mid(0, found)));
+    QCOMPARE(model.searches(), found == cities.size() ? 3 : 2);
+}
+
+void TestBrisvaneQuery::stopsAfterVerificationAndProbesLater()
+{
+    FixtureServer service;
+    QVERIFY(service.start());
+    RiskControlModel model(loopbackRules(1, 60000));
+    model.install(service);
+    QTemporaryDir profile;
+    const QStringList arguments = {QStringLiteral("--interval"), QStringLiteral("0"),
+                                   QStringLiteral("--profile"), profile.path(),
+                                   QStringLiteral("--search-address"),
+                                   service.url("/s").toString() + QStringLiteral("?wd=")};
+    const QStringList cities = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
+                                QStringLiteral("丁")};
+
+    // The first search gets results, the second the verification page; no third goes out.
+    const ProgramRun first = run(arguments + cities);
+    QCOMPARE(first.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(first.out), cityLines({cities.at(0)}).constFirst() + u'\n');
+    const QStringList reasons =
+        QString::fromUtf8(first.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(reasons.size(), 3);
+    QVERIFY2(reasons.at(0).startsWith(QStringLiteral("brisvane-query: 乙: the search service "
+                                                     "asked for verification")),
+             qPrintable(reasons.at(0)));
+    QCOMPARE(reasons.at(1), QStringLiteral("brisvane-query: 丙: ") + NotTried);
+    QCOMPARE(reasons.at(2), QStringLiteral("brisvane-query: 丁: ") + NotTried);
+    QCOMPARE(model.searches(), 2);
+    QFile file(profile.filePath(QStringLiteral("profile.json")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(file.readAll())
+                .object()
+                .value(QStringLiteral("verificationAskedAt"))
+                .isDouble());
+
+    // Still asked: the next run sends one search and stops again.
+    const ProgramRun probe = run(arguments + cities.mid(0, 2));
+    QCOMPARE(probe.exitCode, 1);
+    QCOMPARE(probe.out, QByteArray());
+    QVERIFY(probe.err.contains("甲: the search service asked for verification"));
+    QVERIFY(probe.err.contains("乙: " + NotTried.toUtf8()));
+    QCOMPARE(model.searches(), 3);
+}
+
+void TestBrisvaneQuery::profileIsKeptOrNot()
+{
+    FixtureServer service;
+    QVERIFY(service.start());
+    RiskControlModel model(loopbackRules(10, 1000));
+    model.install(service);
+    const QString address = service.url("/s").toString() + QStringLiteral("?wd=");
+    const QStringList city = {QStringLiteral("北京")};
+    auto homeVisits = [&] { return service.requestCount("/"); };
+
+    // Private: every run is a new visitor, and so visits the home page first.
+    for (int i = 1; i <= 2; ++i) {
+        const ProgramRun result = run(QStringList{QStringLiteral("--private"),
+                                                  QStringLiteral("--search-address"), address} +
+                                      city);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(homeVisits(), i);
+    }
+
+    // A profile of its own: the second run carries the first one's cookies.
+    QTemporaryDir profile;
+    const QStringList kept = QStringList{QStringLiteral("--profile"), profile.path(),
+                                         QStringLiteral("--search-address"), address} +
+                             city;
+    QCOMPARE(run(kept).exitCode, 0);
+    QCOMPARE(homeVisits(), 3);
+    QCOMPARE(run(kept).exitCode, 0);
+    QCOMPARE(homeVisits(), 3);
+    QVERIFY(service.requests().constLast().header("Cookie").contains("BAIDUID="));
+
+    // A corrupt profile: one warning, set aside, and the lookup works as a new visitor's.
+    QFile file(profile.filePath(QStringLiteral("profile.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{\"cookies\": [");
+    file.close();
+    const ProgramRun corrupt = run(kept);
+    QCOMPARE(corrupt.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(corrupt.out), cityLines(city).constFirst() + u'\n');
+    QVERIFY2(corrupt.err.startsWith("brisvane-query: the browser profile "), corrupt.err);
+    QVERIFY2(corrupt.err.contains("set aside"), corrupt.err);
+    QCOMPARE(corrupt.err.count('\n'), 1);
+    QCOMPARE(homeVisits(), 4);
+    QVERIFY(QFile::exists(profile.filePath(QStringLiteral("profile.json.corrupt"))));
 }
 
 void TestBrisvaneQuery::usageErrors_data()
@@ -302,6 +471,16 @@ void TestBrisvaneQuery::usageErrors_data()
         << QStringList{QStringLiteral("--search-address"), QStringLiteral("file:///etc/passwd?wd="),
                        QStringLiteral("北京")}
         << QStringLiteral("--search-address");
+    QTest::newRow("interval below 0")
+        << QStringList{QStringLiteral("--interval"), QStringLiteral("-1"), QStringLiteral("北京")}
+        << QStringLiteral("--interval");
+    QTest::newRow("interval not a number")
+        << QStringList{QStringLiteral("--interval"), QStringLiteral("nan"), QStringLiteral("北京")}
+        << QStringLiteral("--interval");
+    QTest::newRow("profile and private")
+        << QStringList{QStringLiteral("--profile"), QStringLiteral("/tmp/x"),
+                       QStringLiteral("--private"), QStringLiteral("北京")}
+        << QStringLiteral("exclude each other");
     QTest::newRow("search address without host")
         << QStringList{QStringLiteral("--search-address"), QStringLiteral("http:///s?wd="),
                        QStringLiteral("北京")}
@@ -333,7 +512,8 @@ void TestBrisvaneQuery::helpAndVersion()
 
     const ProgramRun help = run({QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
-    for (const char *option : {"--json", "--timeout", "--search-address", "--version"})
+    for (const char *option : {"--json", "--timeout", "--interval", "--search-address",
+                               "--profile", "--private", "--version"})
         QVERIFY2(help.out.contains(option), option);
 }
 
