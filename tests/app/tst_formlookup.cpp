@@ -2,6 +2,7 @@
 #include "BrowserError.h"
 #include "FixtureServer.h"
 #include "PageDocument.h"
+#include "RiskControlModel.h"
 #include "SearchAddress.h"
 #include "StartUp.h"
 #include "StatusTexts.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -68,6 +70,8 @@ private slots:
     void bareResultAlreadyListed();
     void onlyDoneIsTaken_data();
     void onlyDoneIsTaken();
+    void inTheProfile_data();
+    void inTheProfile();
 
 private:
     template <typename T> T *find(const char *name) const
@@ -267,6 +271,60 @@ void TestFormLookup::onlyDoneIsTaken()
     emit m_browser->OnStatusTextChange(statusText);
 
     QCOMPARE(m_memo->toPlainText(), taken ? QStringLiteral("北京空气质量指数：85 良") : QString());
+}
+
+void TestFormLookup::inTheProfile_data()
+{
+    QTest::addColumn<int>("burstSearches");
+    QTest::addColumn<QString>("secondResult");
+
+    QTest::newRow("a new visitor, then a known one") << 10 << QStringLiteral("上海空气质量指数：上海 良");
+    // The second search earns the verification page: the list stays empty, and no message.
+    QTest::newRow("asked for verification") << 1 << QString();
+}
+
+void TestFormLookup::inTheProfile()
+{
+    QFETCH(int, burstSearches);
+    QFETCH(QString, secondResult);
+
+    // The service under its own host names, through the fixture server as the proxy.
+    FixtureServer service;
+    QVERIFY(service.start());
+    RiskControlModel::Rules rules;
+    rules.burstSearches = burstSearches;
+    rules.burstWindowMs = 60000;
+    RiskControlModel model(rules);
+    model.install(service);
+    QTemporaryDir profile;
+    FormSettings settings;
+    settings.searchPageAddress = QStringLiteral("http://www.baidu.com/s?wd=");
+    settings.browser.httpProxy = service.proxyAddress();
+    settings.browser.profileDirectory = profile.path();
+    settings.browser.firstVisit = true;
+    delete m_form;
+    m_form = new TForm1(settings);
+    m_form->show();
+    m_browser = find<TWebBrowser>("WebBrowser1");
+    m_memo = find<QPlainTextEdit>("Memo1");
+    QSignalSpy statusTexts(m_browser, &TWebBrowser::OnStatusTextChange);
+
+    // Home page first, with no 完成 of its own; the search carries its cookies.
+    query(QStringLiteral("北京"));
+    QTRY_COMPARE_WITH_TIMEOUT(doneCount(statusTexts), 2, LoadTimeoutMs);
+    QCOMPARE(m_memo->toPlainText(), QStringLiteral("北京空气质量指数：北京 良"));
+    QCOMPARE(service.requests().size(), 2);
+    QCOMPARE(service.requests().at(0).target, QByteArray("/"));
+
+    statusTexts.clear();
+    query(QStringLiteral("上海"));
+    QTRY_COMPARE_WITH_TIMEOUT(doneCount(statusTexts), secondResult.isEmpty() ? 1 : 2,
+                              LoadTimeoutMs);
+    QTest::qWait(200);
+    QCOMPARE(m_memo->toPlainText(), secondResult);
+    QCOMPARE(service.requests().size(), 3); // one request: the profile has its cookies
+    QVERIFY(service.requests().constLast().header("Cookie").contains("BAIDUID="));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestFormLookup)
