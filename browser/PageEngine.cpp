@@ -54,6 +54,7 @@ void PageEngine::stop()
     Navigation *navigation = m_navigation;
     dropNavigation();
     keepOutcome(*navigation);
+    m_profile->save(); // cookies that came before the stop
 }
 
 const PageDocument &PageEngine::document() const
