@@ -29,7 +29,8 @@ trap cleanup EXIT
 } >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
 /usr/bin/python3 bench/peers/make-result-page.py "$work/page.html"
-/usr/bin/python3 bench/peers/result-page-server.py "$work/page.html" >"$work/port" &
+/usr/bin/python3 bench/peers/result-page-server.py --log "$work/requests" "$work/page.html" \
+    >"$work/port" &
 server_pid=$!
 for _ in $(seq 100); do
     [[ -s "$work/port" ]] && break
@@ -64,3 +65,17 @@ echo "page: $(stat -c %s "$work/page.html") bytes; $runs runs per tool; $(nproc)
     "/usr/bin/python3 bench/peers/python-lookup.py '$address' 北京" \
     --tool "headless Chromium (playwright-core)" "北京空气质量指数：85" \
     "node bench/peers/chromium-lookup.mjs '$address' 北京"
+
+# What one lookup sends: the search alone once the profile knows the site; a new visitor's
+# lookup visits the home page first.
+requests_of() {
+    local before
+    before=$(wc -l <"$work/requests")
+    eval "$1" >/dev/null
+    echo $(($(wc -l <"$work/requests") - before))
+}
+echo
+echo "| brisvane-query, 1 city | requests sent |"
+echo "|---|---:|"
+echo "| profile that knows the site | $(requests_of "$query 北京") |"
+echo "| new profile (--private) | $(requests_of "$build/cli/brisvane-query --private --search-address '$address' 北京") |"

@@ -25,8 +25,9 @@ constexpr qint64 VisitLifeSeconds = 24 * 60 * 60;
 
 QString homeOf(const QUrl &url)
 {
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                        QUrl::RemoveUserInfo)
+    return url
+        .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                  QUrl::RemoveUserInfo)
         .toString();
 }
 
@@ -138,15 +139,14 @@ BrowserProfile::Stored BrowserProfile::readFile(bool &readable) const
     const QJsonObject object = document.object();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QJsonValue &raw : object.value(QStringLiteral("cookies")).toArray()) {
-        const QList<QNetworkCookie> parsed =
-            QNetworkCookie::parseCookies(raw.toString().toUtf8());
+        const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(raw.toString().toUtf8());
         if (parsed.size() == 1 && storable(parsed.constFirst(), now))
             ProfileCookieJar::apply(stored.cookies, parsed.constFirst());
     }
     const QJsonObject visits = object.value(QStringLiteral("visits")).toObject();
     for (auto visit = visits.begin(); visit != visits.end(); ++visit) {
-        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(visit.value().toDouble()),
-                                                              Qt::UTC);
+        const QDateTime when =
+            QDateTime::fromMSecsSinceEpoch(qint64(visit.value().toDouble()), Qt::UTC);
         if (when.secsTo(now) < VisitLifeSeconds)
             stored.visits.insert(visit.key(), when);
     }
@@ -188,8 +188,7 @@ bool BrowserProfile::save()
                          .arg(QDir::toNativeSeparators(m_directory)));
             return false;
         }
-        QFile::setPermissions(m_directory,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QLockFile lockFile(filePath() + QStringLiteral(".lock"));
     if (!lock(lockFile))
@@ -238,17 +237,16 @@ bool BrowserProfile::write(const Stored &stored)
     QJsonObject visits;
     for (auto visit = stored.visits.cbegin(); visit != stored.visits.cend(); ++visit)
         visits.insert(visit.key(), double(visit.value().toMSecsSinceEpoch()));
-    QJsonObject object{{QStringLiteral("cookies"), cookies},
-                       {QStringLiteral("visits"), visits}};
+    QJsonObject object{{QStringLiteral("cookies"), cookies}, {QStringLiteral("visits"), visits}};
     if (stored.verificationAskedAt.isValid())
         object.insert(QStringLiteral("verificationAskedAt"),
                       double(stored.verificationAskedAt.toMSecsSinceEpoch()));
 
     QSaveFile file(filePath());
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 &&
+                         file.commit();
     if (!written)
         warnOnce(QStringLiteral("the browser profile %1 could not be written: %2")
                      .arg(QDir::toNativeSeparators(filePath()), file.errorString()));

@@ -28,9 +28,8 @@ QString registrableDomain(const QString &host)
         return host;
     const QStringList labels = host.split(QLatin1Char('.'));
     static const QStringList genericSecondLevels = {
-        QStringLiteral("com"), QStringLiteral("net"), QStringLiteral("org"),
-        QStringLiteral("gov"), QStringLiteral("edu"), QStringLiteral("ac"),
-        QStringLiteral("co")};
+        QStringLiteral("com"), QStringLiteral("net"), QStringLiteral("org"), QStringLiteral("gov"),
+        QStringLiteral("edu"), QStringLiteral("ac"),  QStringLiteral("co")};
     qsizetype keep = 2;
     if (labels.size() >= 3 && labels.constLast().size() == 2 &&
         genericSecondLevels.contains(labels.at(labels.size() - 2)))
@@ -76,8 +75,9 @@ QByteArray refererFor(const QUrl &initiator, const QUrl &target)
         return {};
     if (sameOrigin(initiator, target))
         return initiator.adjusted(QUrl::RemoveFragment | QUrl::RemoveUserInfo).toEncoded();
-    return initiator.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                              QUrl::RemoveUserInfo)
+    return initiator
+               .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                         QUrl::RemoveUserInfo)
                .toEncoded() +
            '/';
 }

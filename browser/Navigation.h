@@ -53,7 +53,7 @@ private:
 
     PageFetch *m_fetch;
     PageFetch *m_visit; // the first visit's, when there is one
-    QUrl m_homePage;              // where the first visit goes; empty for none
+    QUrl m_homePage;    // where the first visit goes; empty for none
     NavigationRequest m_navigation;
     QFutureWatcher<RenderedBody> *m_render = nullptr;
     qint64 m_maxBodyBytes;

@@ -16,8 +16,9 @@ const QString DoneText = QStringLiteral("完成");
 
 QUrl homePageOf(const QUrl &url)
 {
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                        QUrl::RemoveUserInfo)
+    return url
+        .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                  QUrl::RemoveUserInfo)
         .resolved(QUrl(QStringLiteral("/")));
 }
 
@@ -141,8 +142,7 @@ void PageEngine::keepOutcome(const Navigation &navigation)
 
 QUrl PageEngine::refreshTarget(const RenderedPage &page, const QUrl &pageUrl) const
 {
-    if (!page.hasRefresh ||
-        page.refreshDelaySeconds > m_settings.maxRefreshDelaySeconds ||
+    if (!page.hasRefresh || page.refreshDelaySeconds > m_settings.maxRefreshDelaySeconds ||
         m_refreshes >= m_settings.maxRefreshes)
         return {};
     // The base is resolved against the page first: a relative one such as "../" only means

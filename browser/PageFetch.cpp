@@ -132,7 +132,8 @@ void PageFetch::request(const QUrl &url)
     m_network = new QNetworkAccessManager(this);
     if (!m_settings.httpProxy.isEmpty()) {
         const QUrl proxy = QUrl::fromUserInput(m_settings.httpProxy);
-        m_network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host(), quint16(proxy.port())));
+        m_network->setProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host(), quint16(proxy.port())));
     }
     QObject *jarOwner = m_cookies->parent();
     m_network->setCookieJar(m_cookies);

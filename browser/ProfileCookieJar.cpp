@@ -39,7 +39,8 @@ bool ProfileCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList
 
 void ProfileCookieJar::apply(QList<QNetworkCookie> &cookies, const QNetworkCookie &change)
 {
-    cookies.removeIf([&](const QNetworkCookie &cookie) { return cookie.hasSameIdentifier(change); });
+    cookies.removeIf(
+        [&](const QNetworkCookie &cookie) { return cookie.hasSameIdentifier(change); });
     const bool expired =
         !change.isSessionCookie() && change.expirationDate() < QDateTime::currentDateTimeUtc();
     if (!expired)

@@ -35,7 +35,8 @@ LoadFailure verificationByRedirect(const QUrl &target)
 
 LoadFailure verificationByStatus(int status, const QUrl &url, const QUrl &startUrl)
 {
-    if ((status == 403 || status == 429) && url.host().compare(startUrl.host(), Qt::CaseInsensitive) == 0)
+    if ((status == 403 || status == 429) &&
+        url.host().compare(startUrl.host(), Qt::CaseInsensitive) == 0)
         return verification(QStringLiteral("HTTP %1").arg(status), url);
     return {};
 }

@@ -39,15 +39,14 @@ ParsedCommandLine usageError(const QString &message)
 ParsedCommandLine ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral(
-            "Looks up the air quality index of each CITY and prints one result line per city\n"
-            "(the city followed by the snippet from \"空气质量指数：\", its line breaks turned\n"
-            "into spaces), in the order given. The searches go out one at a time, with a pause\n"
-            "between them; once the search service asks for verification, no further search\n"
-            "goes out in that run. Cookies are kept in a profile shared with the window.\n\n"
-            "Exit status: 0 when every city gave a line, 1 when some gave none (each of those\n"
-            "gets a line on stderr saying why), 2 for a usage error."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Looks up the air quality index of each CITY and prints one result line per city\n"
+        "(the city followed by the snippet from \"空气质量指数：\", its line breaks turned\n"
+        "into spaces), in the order given. The searches go out one at a time, with a pause\n"
+        "between them; once the search service asks for verification, no further search\n"
+        "goes out in that run. Cookies are kept in a profile shared with the window.\n\n"
+        "Exit status: 0 when every city gave a line, 1 when some gave none (each of those\n"
+        "gets a line on stderr saying why), 2 for a usage error."));
     const QCommandLineOption json(
         QStringLiteral("json"), QStringLiteral("One JSON object per city and line: city, address, "
                                                "result, ok, error, elapsed_ms."));
@@ -79,7 +78,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
-    parser.addOptions({json, timeout, interval, searchAddress, profile, privateProfile, help, version});
+    parser.addOptions(
+        {json, timeout, interval, searchAddress, profile, privateProfile, help, version});
     parser.addPositionalArgument(QStringLiteral("CITY"), QStringLiteral("City names, as typed."),
                                  QStringLiteral("CITY..."));
 

@@ -15,7 +15,7 @@ struct QueryOptions
     // after another takes a few seconds for each; a faster burst is what earns the service's
     // verification page.
     int intervalMs = 3000;
-    QString profileDirectory; // empty: the user's own
+    QString profileDirectory;    // empty: the user's own
     bool privateProfile = false; // nothing is read from or kept on disk
 };
 

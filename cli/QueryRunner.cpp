@@ -54,8 +54,7 @@ void QueryRunner::onLookupFinished(const LookupOutcome &outcome)
             LookupOutcome notTried;
             notTried.city = m_options.cities.at(m_next);
             notTried.address = BuildSearchAddress(notTried.city, m_options.searchAddress);
-            notTried.error =
-                QStringLiteral("not tried: the search service asked for verification");
+            notTried.error = QStringLiteral("not tried: the search service asked for verification");
             write(notTried);
         }
     }

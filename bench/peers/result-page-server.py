@@ -2,7 +2,8 @@
 """Serves the benchmark's result page on 127.0.0.1 only.
 
 GET /s?wd=WORDS answers with the page, "{{CITY}}" replaced by WORDS (HTML-escaped); any other
-path is a 404. Prints the chosen port on its first line, then serves until killed.
+path is a 404. Prints the chosen port on its first line, then serves until killed. With
+--log FILE, each request's path is appended to FILE as it comes in.
 """
 
 import argparse
@@ -12,13 +13,16 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 
-def make_handler(template):
+def make_handler(template, log):
     pieces = template.encode("utf-8").split(b"{{CITY}}")
 
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
         def do_GET(self):
+            if log:
+                log.write(self.path + "\n")
+                log.flush()
             parts = urlsplit(self.path)
             if parts.path != "/s":
                 self.send_error(404)
@@ -51,10 +55,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("page")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--log")
     args = parser.parse_args()
     with open(args.page, encoding="utf-8") as f:
         template = f.read()
-    server = Server(("127.0.0.1", args.port), make_handler(template))
+    log = open(args.log, "a", encoding="utf-8") if args.log else None
+    server = Server(("127.0.0.1", args.port), make_handler(template, log))
     print(server.server_address[1], flush=True)
     sys.stdout.close()
     server.serve_forever()

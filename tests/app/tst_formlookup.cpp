@@ -278,7 +278,8 @@ void TestFormLookup::inTheProfile_data()
     QTest::addColumn<int>("burstSearches");
     QTest::addColumn<QString>("secondResult");
 
-    QTest::newRow("a new visitor, then a known one") << 10 << QStringLiteral("上海空气质量指数：上海 良");
+    QTest::newRow("a new visitor, then a known one")
+        << 10 << QStringLiteral("上海空气质量指数：上海 良");
     // The second search earns the verification page: the list stays empty, and no message.
     QTest::newRow("asked for verification") << 1 << QString();
 }

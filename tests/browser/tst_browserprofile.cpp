@@ -57,11 +57,11 @@ void TestBrowserProfile::initTestCase()
 
 void TestBrowserProfile::keptAcrossEnginesPrivately()
 {
-    m_server.route("/set", FixtureResponse::http(200, "<html><body>set</body></html>",
-                                                 {"Content-Type: text/html",
-                                                  "Set-Cookie: kept=1; max-age=3600; path=/",
-                                                  "Set-Cookie: session=1; path=/",
-                                                  "Set-Cookie: gone=1; max-age=0; path=/"}));
+    m_server.route("/set",
+                   FixtureResponse::http(
+                       200, "<html><body>set</body></html>",
+                       {"Content-Type: text/html", "Set-Cookie: kept=1; max-age=3600; path=/",
+                        "Set-Cookie: session=1; path=/", "Set-Cookie: gone=1; max-age=0; path=/"}));
     m_server.route("/check", FixtureResponse::page("<html><body>check</body></html>"));
     QTemporaryDir home;
     BrowserSettings settings;
@@ -84,11 +84,11 @@ void TestBrowserProfile::keptAcrossEnginesPrivately()
     QCOMPARE(m_server.requests().constLast().header("Cookie"), QByteArray("kept=1"));
 
     const QString file = QDir(settings.profileDirectory).filePath(QStringLiteral("profile.json"));
-    QCOMPARE(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                           QFile::WriteUser);
-    QCOMPARE(QFile::permissions(settings.profileDirectory),
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                 QFile::WriteUser | QFile::ExeUser);
+    QCOMPARE(QFile::permissions(file),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QFile::permissions(settings.profileDirectory), QFile::ReadOwner | QFile::WriteOwner |
+                                                                QFile::ExeOwner | QFile::ReadUser |
+                                                                QFile::WriteUser | QFile::ExeUser);
 }
 
 void TestBrowserProfile::twoProcessesWritingAtOnce()
@@ -163,12 +163,12 @@ void TestBrowserProfile::bounds_data()
     QTest::addColumn<int>("valueBytes");
     QTest::addColumn<int>("kept");
 
-    QTest::newRow("4 KiB with its name") << 1 << 1 << int(ProfileCookieJar::MaxCookieBytes - 2)
-                                         << 1;
-    QTest::newRow("one byte over 4 KiB") << 1 << 1 << int(ProfileCookieJar::MaxCookieBytes - 1)
-                                         << 0;
-    QTest::newRow("200 in one domain") << 1 << 200 << 1
-                                       << int(ProfileCookieJar::MaxCookiesPerDomain);
+    QTest::newRow("4 KiB with its name")
+        << 1 << 1 << int(ProfileCookieJar::MaxCookieBytes - 2) << 1;
+    QTest::newRow("one byte over 4 KiB")
+        << 1 << 1 << int(ProfileCookieJar::MaxCookieBytes - 1) << 0;
+    QTest::newRow("200 in one domain")
+        << 1 << 200 << 1 << int(ProfileCookieJar::MaxCookiesPerDomain);
     QTest::newRow("3,100 in 20 domains") << 20 << 155 << 1 << int(ProfileCookieJar::MaxCookies);
 }
 

@@ -55,24 +55,22 @@ void TestBrowserRequest::fetchSite_data()
         << home << QStringList{search, QStringLiteral("https://wappass.baidu.com/static/captcha")}
         << QByteArray("same-site");
     QTest::newRow("back from another site stays cross-site")
-        << home
-        << QStringList{QStringLiteral("https://example.org/"), search}
+        << home << QStringList{QStringLiteral("https://example.org/"), search}
         << QByteArray("cross-site");
     QTest::newRow("other scheme is another site")
-        << home << QStringList{QStringLiteral("http://www.baidu.com/")}
-        << QByteArray("cross-site");
+        << home << QStringList{QStringLiteral("http://www.baidu.com/")} << QByteArray("cross-site");
     QTest::newRow("other port, same site")
         << home << QStringList{QStringLiteral("https://www.baidu.com:8443/")}
         << QByteArray("same-site");
     QTest::newRow("under a country's com")
-        << QStringLiteral("https://a.sina.com.cn/") << QStringList{QStringLiteral("https://b.sina.com.cn/")}
-        << QByteArray("same-site");
+        << QStringLiteral("https://a.sina.com.cn/")
+        << QStringList{QStringLiteral("https://b.sina.com.cn/")} << QByteArray("same-site");
     QTest::newRow("two names under a country's com")
-        << QStringLiteral("https://sina.com.cn/") << QStringList{QStringLiteral("https://sohu.com.cn/")}
-        << QByteArray("cross-site");
+        << QStringLiteral("https://sina.com.cn/")
+        << QStringList{QStringLiteral("https://sohu.com.cn/")} << QByteArray("cross-site");
     QTest::newRow("two loopback names")
-        << QStringLiteral("http://127.0.0.1:80/") << QStringList{QStringLiteral("http://localhost/")}
-        << QByteArray("cross-site");
+        << QStringLiteral("http://127.0.0.1:80/")
+        << QStringList{QStringLiteral("http://localhost/")} << QByteArray("cross-site");
 }
 
 void TestBrowserRequest::fetchSite()
@@ -142,8 +140,8 @@ void TestBrowserRequest::headersOnlyWhereTrustworthy()
     QCOMPARE(request.hasRawHeader("Sec-Fetch-Mode"), trustworthy);
     QCOMPARE(request.rawHeader("Accept-Encoding"),
              trustworthy ? QByteArray("gzip, deflate, br, zstd") : QByteArray("gzip, deflate"));
-    QVERIFY(request.rawHeader("User-Agent").contains(
-        "Chrome/" + QByteArray::number(BrowserMajorVersion) + ".0.0.0"));
+    QVERIFY(request.rawHeader("User-Agent")
+                .contains("Chrome/" + QByteArray::number(BrowserMajorVersion) + ".0.0.0"));
 }
 
 QTEST_GUILESS_MAIN(TestBrowserRequest)

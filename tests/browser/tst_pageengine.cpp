@@ -342,9 +342,9 @@ void TestPageEngine::sendsBrowserHeaders_data()
 {
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<bool>("firstVisit");
-    QTest::addColumn<bool>("otherPort");  // whether the last request goes to m_otherServer
-    QTest::addColumn<QByteArray>("site"); // Sec-Fetch-Site of the last request
-    QTest::addColumn<bool>("user");       // Sec-Fetch-User ?1
+    QTest::addColumn<bool>("otherPort");     // whether the last request goes to m_otherServer
+    QTest::addColumn<QByteArray>("site");    // Sec-Fetch-Site of the last request
+    QTest::addColumn<bool>("user");          // Sec-Fetch-User ?1
     QTest::addColumn<QByteArray>("referer"); // a target on m_server, or "origin", or empty
 
     m_otherServer.route("/other", FixtureResponse::page(html("other")));
@@ -359,20 +359,18 @@ void TestPageEngine::sendsBrowserHeaders_data()
                    FixtureResponse::page(html("<meta http-equiv=\"refresh\" content=\"0; "
                                               "url=/headers-away\">")));
 
-    QTest::newRow("typed") << QByteArray("/headers") << false << false << QByteArray("none")
-                           << true << QByteArray();
-    QTest::newRow("typed, after a redirect")
-        << QByteArray("/headers-redirect") << false << false << QByteArray("none") << true
-        << QByteArray();
+    QTest::newRow("typed") << QByteArray("/headers") << false << false << QByteArray("none") << true
+                           << QByteArray();
+    QTest::newRow("typed, after a redirect") << QByteArray("/headers-redirect") << false << false
+                                             << QByteArray("none") << true << QByteArray();
     QTest::newRow("after a refresh and a redirect")
         << QByteArray("/headers-refresh") << false << false << QByteArray("same-origin") << false
         << QByteArray("/headers-refresh");
     QTest::newRow("after a refresh and a redirect to another port")
-        << QByteArray("/headers-refresh-away") << false << true << QByteArray("same-site")
-        << false << QByteArray("origin");
+        << QByteArray("/headers-refresh-away") << false << true << QByteArray("same-site") << false
+        << QByteArray("origin");
     QTest::newRow("after the first visit") << QByteArray("/headers") << true << false
-                                           << QByteArray("same-origin") << true
-                                           << QByteArray("/");
+                                           << QByteArray("same-origin") << true << QByteArray("/");
 }
 
 void TestPageEngine::sendsBrowserHeaders()
@@ -392,8 +390,7 @@ void TestPageEngine::sendsBrowserHeaders()
     QTRY_VERIFY(doneCount(status) > 0 && !engine.isLoading() && !engine.isRefreshPending());
     QCOMPARE(engine.lastFailure().kind, LoadFailure::Kind::None);
 
-    const FixtureRequest request =
-        (otherPort ? m_otherServer : m_server).requests().constLast();
+    const FixtureRequest request = (otherPort ? m_otherServer : m_server).requests().constLast();
     QCOMPARE(request.method, QByteArray("GET"));
     QVERIFY(request.header("User-Agent").startsWith("Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
     QVERIFY(request.header("sec-ch-ua").contains("\"Google Chrome\""));
@@ -408,10 +405,9 @@ void TestPageEngine::sendsBrowserHeaders()
     QCOMPARE(request.header("Sec-Fetch-Site"), site);
     QCOMPARE(request.header("Sec-Fetch-User"), user ? QByteArray("?1") : QByteArray());
     const QByteArray origin = m_server.url("/").toEncoded();
-    QCOMPARE(request.header("Referer"),
-             referer.isEmpty()    ? QByteArray()
-             : referer == "origin" ? origin
-                                   : m_server.url(referer).toEncoded());
+    QCOMPARE(request.header("Referer"), referer.isEmpty()     ? QByteArray()
+                                        : referer == "origin" ? origin
+                                                              : m_server.url(referer).toEncoded());
 }
 
 void TestPageEngine::keepsCookiesForTheRun()

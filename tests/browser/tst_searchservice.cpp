@@ -49,9 +49,8 @@ Lookup TestSearchService::lookUp(FixtureServer &server, const BrowserSettings &s
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(address);
     [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(doneCount(status) > 0 && !engine.isLoading() &&
-                                     !engine.isRefreshPending(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            doneCount(status) > 0 && !engine.isLoading() && !engine.isRefreshPending(), 20000);
     }();
     Lookup lookup;
     lookup.failure = engine.lastFailure();
@@ -65,7 +64,7 @@ void TestSearchService::outcomes_data()
 {
     QTest::addColumn<QByteArray>("captchaAddress");
     QTest::addColumn<int>("minimumChromeVersion");
-    QTest::addColumn<int>("searchesBefore"); // made just before, by the same visitor
+    QTest::addColumn<int>("searchesBefore");     // made just before, by the same visitor
     QTest::addColumn<QByteArray>("searchRoute"); // a canned answer for /s instead of the model
     QTest::addColumn<LoadFailure::Kind>("kind");
     QTest::addColumn<QString>("message");
@@ -86,15 +85,12 @@ void TestSearchService::outcomes_data()
     QTest::newRow("redirect to the captcha host, which does not answer")
         << captcha << 120 << 0 << QByteArray("captcha, dead") << Kind::Verification
         << QStringLiteral("a redirect to wappass.baidu.com");
-    QTest::newRow("403 from the search host")
-        << captcha << 120 << 0 << QByteArray("403") << Kind::Verification
-        << QStringLiteral("HTTP 403");
-    QTest::newRow("429 from the search host")
-        << captcha << 120 << 0 << QByteArray("429") << Kind::Verification
-        << QStringLiteral("HTTP 429");
-    QTest::newRow("403 from another host")
-        << captcha << 120 << 0 << QByteArray("403 elsewhere") << Kind::HttpStatus
-        << QStringLiteral("HTTP 403");
+    QTest::newRow("403 from the search host") << captcha << 120 << 0 << QByteArray("403")
+                                              << Kind::Verification << QStringLiteral("HTTP 403");
+    QTest::newRow("429 from the search host") << captcha << 120 << 0 << QByteArray("429")
+                                              << Kind::Verification << QStringLiteral("HTTP 429");
+    QTest::newRow("403 from another host") << captcha << 120 << 0 << QByteArray("403 elsewhere")
+                                           << Kind::HttpStatus << QStringLiteral("HTTP 403");
 }
 
 void TestSearchService::outcomes()
@@ -139,8 +135,8 @@ void TestSearchService::outcomes()
     if (kind == LoadFailure::Kind::Verification) {
         QCOMPARE(lookup.text, QString());
         // Known at the redirect, or before the refresh is followed: nothing further is loaded.
-        QVERIFY(!lookup.targets.constLast().contains("captcha") ||
-                searchRoute == "captcha" || searchRoute == "captcha, dead");
+        QVERIFY(!lookup.targets.constLast().contains("captcha") || searchRoute == "captcha" ||
+                searchRoute == "captcha, dead");
         QVERIFY(!lookup.targets.constLast().endsWith(" /") || lookup.targets.size() == 1);
         QVERIFY(lookup.targets.constLast().startsWith("www.baidu.com /s") ||
                 searchRoute == "403 elsewhere");
@@ -168,9 +164,8 @@ void TestSearchService::firstVisit_data()
         << QByteArray("no cookie") << QList<QByteArray>{home, search} << QList<QByteArray>{search}
         << QByteArray();
     // The search goes on without it, and the next lookup tries the home page again.
-    QTest::newRow("a home page that fails")
-        << QByteArray("dead") << QList<QByteArray>{home, search}
-        << QList<QByteArray>{home, search} << QByteArray();
+    QTest::newRow("a home page that fails") << QByteArray("dead") << QList<QByteArray>{home, search}
+                                            << QList<QByteArray>{home, search} << QByteArray();
 }
 
 void TestSearchService::firstVisit()

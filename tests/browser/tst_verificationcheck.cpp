@@ -27,16 +27,17 @@ void TestVerificationCheck::byRedirect_data()
     QTest::newRow("result page") << QStringLiteral("https://www.baidu.com/s?wd=x") << QString();
     QTest::newRow("check host") << QStringLiteral("https://wappass.baidu.com/static/")
                                 << captchaHost;
-    QTest::newRow("check host in capitals") << QStringLiteral("https://WAPPASS.baidu.com/x")
-                                            << captchaHost;
-    QTest::newRow("subdomain of the check host") << QStringLiteral("https://m.wappass.baidu.com/")
-                                                 << captchaHost;
-    QTest::newRow("captcha path")
-        << QStringLiteral("https://www.baidu.com/static/captcha/tuxing.html") << captchaPage;
+    QTest::newRow("check host in capitals")
+        << QStringLiteral("https://WAPPASS.baidu.com/x") << captchaHost;
+    QTest::newRow("subdomain of the check host")
+        << QStringLiteral("https://m.wappass.baidu.com/") << captchaHost;
+    QTest::newRow("captcha path") << QStringLiteral(
+                                         "https://www.baidu.com/static/captcha/tuxing.html")
+                                  << captchaPage;
     QTest::newRow("captcha in capitals, anywhere in the path")
         << QStringLiteral("https://example.org/showCaptcha") << captchaPage;
-    QTest::newRow("lookalike host") << QStringLiteral("https://wappass.baidu.com.example/")
-                                    << QString();
+    QTest::newRow("lookalike host")
+        << QStringLiteral("https://wappass.baidu.com.example/") << QString();
     QTest::newRow("captcha only in the query")
         << QStringLiteral("https://www.baidu.com/s?wd=/captcha") << QString();
 }
@@ -47,7 +48,8 @@ void TestVerificationCheck::byRedirect()
     QFETCH(QString, form);
 
     const LoadFailure failure = verificationByRedirect(QUrl(target));
-    QCOMPARE(failure.kind, form.isEmpty() ? LoadFailure::Kind::None : LoadFailure::Kind::Verification);
+    QCOMPARE(failure.kind,
+             form.isEmpty() ? LoadFailure::Kind::None : LoadFailure::Kind::Verification);
     QVERIFY(failure.message.contains(form));
 }
 
@@ -63,8 +65,8 @@ void TestVerificationCheck::byStatus_data()
         << 429 << QStringLiteral("https://www.baidu.com/other") << true;
     QTest::newRow("404") << 404 << start << false;
     QTest::newRow("503") << 503 << start << false;
-    QTest::newRow("403 from another host") << 403 << QStringLiteral("https://example.org/")
-                                           << false;
+    QTest::newRow("403 from another host")
+        << 403 << QStringLiteral("https://example.org/") << false;
 }
 
 void TestVerificationCheck::byStatus()
@@ -73,8 +75,8 @@ void TestVerificationCheck::byStatus()
     QFETCH(QString, url);
     QFETCH(bool, verification);
 
-    const LoadFailure failure =
-        verificationByStatus(status, QUrl(url), QUrl(QStringLiteral("https://www.baidu.com/s?wd=x")));
+    const LoadFailure failure = verificationByStatus(
+        status, QUrl(url), QUrl(QStringLiteral("https://www.baidu.com/s?wd=x")));
     QCOMPARE(failure.kind,
              verification ? LoadFailure::Kind::Verification : LoadFailure::Kind::None);
     if (verification)
@@ -96,32 +98,30 @@ void TestVerificationCheck::byPage_data()
     QTest::newRow("result page") << QStringLiteral("北京空气质量指数_百度搜索")
                                  << QStringLiteral("空气质量指数：85") << search << QString()
                                  << QString();
-    QTest::newRow("title says so") << QStringLiteral("百度安全验证") << QString() << search
-                                   << QString() << titled;
+    QTest::newRow("title says so")
+        << QStringLiteral("百度安全验证") << QString() << search << QString() << titled;
     QTest::newRow("title with more around it")
         << QStringLiteral(" 百度安全验证 - 请稍候 ") << QStringLiteral("请稍候")
         << QStringLiteral("http://127.0.0.1/") << QString() << titled;
-    QTest::newRow("login page title alone") << QStringLiteral("登录百度账号") << QString()
-                                            << search << QString() << QString();
+    QTest::newRow("login page title alone")
+        << QStringLiteral("登录百度账号") << QString() << search << QString() << QString();
     QTest::newRow("empty page refreshing to the home page")
         << QString() << QString() << search << home << reload;
-    QTest::newRow("white space only") << QString() << QStringLiteral(" \n ") << search << home
-                                      << reload;
+    QTest::newRow("white space only")
+        << QString() << QStringLiteral(" \n ") << search << home << reload;
     QTest::newRow("refresh to the home page of another site")
-        << QString() << QString() << search << QStringLiteral("https://example.org/")
+        << QString() << QString() << search << QStringLiteral("https://example.org/") << QString();
+    QTest::newRow("refresh to an inner page")
+        << QString() << QString() << search << QStringLiteral("https://www.baidu.com/s?wd=y")
         << QString();
-    QTest::newRow("refresh to an inner page") << QString() << QString() << search
-                                              << QStringLiteral("https://www.baidu.com/s?wd=y")
-                                              << QString();
     QTest::newRow("home page refreshing to itself")
-        << QString() << QString() << QStringLiteral("https://www.baidu.com/") << home
-        << QString();
+        << QString() << QString() << QStringLiteral("https://www.baidu.com/") << home << QString();
     QTest::newRow("refresh with text to read")
         << QString() << QStringLiteral("正在跳转") << search << home << QString();
-    QTest::newRow("refresh with a title") << QStringLiteral("跳转") << QString() << search << home
-                                          << QString();
-    QTest::newRow("empty page, no refresh") << QString() << QString() << search << QString()
-                                            << QString();
+    QTest::newRow("refresh with a title")
+        << QStringLiteral("跳转") << QString() << search << home << QString();
+    QTest::newRow("empty page, no refresh")
+        << QString() << QString() << search << QString() << QString();
 }
 
 void TestVerificationCheck::byPage()
@@ -137,7 +137,8 @@ void TestVerificationCheck::byPage()
     page.title = title;
     page.bodyText = text;
     const LoadFailure failure = verificationByPage(page, QUrl(url), QUrl(refreshUrl));
-    QCOMPARE(failure.kind, form.isEmpty() ? LoadFailure::Kind::None : LoadFailure::Kind::Verification);
+    QCOMPARE(failure.kind,
+             form.isEmpty() ? LoadFailure::Kind::None : LoadFailure::Kind::Verification);
     QVERIFY(failure.message.contains(form));
 }
 

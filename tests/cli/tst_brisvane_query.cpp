@@ -315,8 +315,7 @@ void TestBrisvaneQuery::searchesGoOutOneAtATime()
                              QStringLiteral("--interval"), QStringLiteral("0"),
                              QStringLiteral("--search-address"), searchAddress("/one/s")} +
                      cities);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(routeTarget("/one/s", cities.at(0))), 1,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(routeTarget("/one/s", cities.at(0))), 1, 10000);
     QTest::qWait(1000);
     QCOMPARE(m_server.requestCount(routeTarget("/one/s", cities.at(1))), 0);
 
@@ -349,11 +348,11 @@ void TestBrisvaneQuery::pacingKeepsClearOfBursts()
     model.install(service);
     QTemporaryDir profile;
     const QStringList cities = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
-    const ProgramRun result = run(
-        QStringList{QStringLiteral("--interval"), interval, QStringLiteral("--profile"),
-                    profile.path(), QStringLiteral("--search-address"),
-                    service.url("/s").toString() + QStringLiteral("?wd=")} +
-        cities);
+    const ProgramRun result =
+        run(QStringList{QStringLiteral("--interval"), interval, QStringLiteral("--profile"),
+                        profile.path(), QStringLiteral("--search-address"),
+                        service.url("/s").toString() + QStringLiteral("?wd=")} +
+            cities);
     QCOMPARE(result.exitCode, found == cities.size() ? 0 : 1);
     QCOMPARE(QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              cityLines(cities.mid(0, found)));
@@ -367,10 +366,10 @@ void TestBrisvaneQuery::stopsAfterVerificationAndProbesLater()
     RiskControlModel model(loopbackRules(1, 60000));
     model.install(service);
     QTemporaryDir profile;
-    const QStringList arguments = {QStringLiteral("--interval"), QStringLiteral("0"),
-                                   QStringLiteral("--profile"), profile.path(),
-                                   QStringLiteral("--search-address"),
-                                   service.url("/s").toString() + QStringLiteral("?wd=")};
+    const QStringList arguments = {
+        QStringLiteral("--interval"),       QStringLiteral("0"),
+        QStringLiteral("--profile"),        profile.path(),
+        QStringLiteral("--search-address"), service.url("/s").toString() + QStringLiteral("?wd=")};
     const QStringList cities = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
                                 QStringLiteral("丁")};
 
@@ -415,9 +414,9 @@ void TestBrisvaneQuery::profileIsKeptOrNot()
 
     // Private: every run is a new visitor, and so visits the home page first.
     for (int i = 1; i <= 2; ++i) {
-        const ProgramRun result = run(QStringList{QStringLiteral("--private"),
-                                                  QStringLiteral("--search-address"), address} +
-                                      city);
+        const ProgramRun result = run(
+            QStringList{QStringLiteral("--private"), QStringLiteral("--search-address"), address} +
+            city);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(homeVisits(), i);
     }
@@ -512,8 +511,8 @@ void TestBrisvaneQuery::helpAndVersion()
 
     const ProgramRun help = run({QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
-    for (const char *option : {"--json", "--timeout", "--interval", "--search-address",
-                               "--profile", "--private", "--version"})
+    for (const char *option : {"--json", "--timeout", "--interval", "--search-address", "--profile",
+                               "--private", "--version"})
         QVERIFY2(help.out.contains(option), option);
 }
 

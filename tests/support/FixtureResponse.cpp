@@ -224,8 +224,7 @@ QByteArray brotliStream(const QByteArray &data, qint64 mebibytes)
 
 QByteArray zstdStream(const QByteArray &data, qint64 mebibytes, int windowLog)
 {
-    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
-                                                                 &ZSTD_freeCCtx);
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), &ZSTD_freeCCtx);
     if (windowLog > 0)
         ZSTD_CCtx_setParameter(context.get(), ZSTD_c_windowLog, windowLog);
     const QByteArray zeros(mebibytes > 0 ? 1 << 20 : 0, '\0');

@@ -59,9 +59,9 @@ FixtureResponse RiskControlModel::answer(const FixtureRequest &request)
     const QUrlQuery query(QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
     QString city = query.queryItemValue(QStringLiteral("wd"), QUrl::FullyDecoded);
     city.remove(QStringLiteral("空气质量指数"));
-    return FixtureResponse::page(page(city.toUtf8() + "_百度搜索",
-                                      "<div>空气质量指数：" + city.toUtf8() +
-                                          " 良</div><div>数据来源：中国环境监测总站</div>"));
+    return FixtureResponse::page(
+        page(city.toUtf8() + "_百度搜索", "<div>空气质量指数：" + city.toUtf8() +
+                                              " 良</div><div>数据来源：中国环境监测总站</div>"));
 }
 
 FixtureResponse RiskControlModel::homePage()
