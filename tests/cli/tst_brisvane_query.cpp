@@ -109,6 +109,8 @@ private:
 void TestBrisvaneQuery::initTestCase()
 {
     QVERIFY(m_server.start());
+    // The site's home page, for the first visit.
+    m_server.route("/", FixtureResponse::page("<html><body>home</body></html>"));
     m_server.route("/found/s", FixtureResponse::page(FoundPage));
     m_server.route("/multiline/s", FixtureResponse::page(MultiLinePage));
     m_server.route("/nosnippet/s", FixtureResponse::page(NoSnippetPage));
