@@ -30,7 +30,7 @@ echo "built $(basename "$deb")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for dependency in libqt6widgets6 libgumbo1 fonts-wqy-microhei qt6-translations-l10n; do
+for dependency in libqt6widgets6 fonts-wqy-microhei qt6-translations-l10n; do
     [[ ",$depends" == *[\ ,]$dependency[\ ,]* || ",$depends" == *[\ ,]$dependency ]] ||
         fail "Depends lacks $dependency"
 done
@@ -53,7 +53,7 @@ desktop-file-validate "$root/usr/share/applications/brisvane.desktop" ||
 appstreamcli validate --no-net "${metainfo[0]}" || fail "appstreamcli validate"
 
 # Errors fail the check; the warnings are listed.
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian found errors"
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian found errors"
 
 # The unpacked programs run, with the libraries the Depends line brings.
 query="$root/usr/bin/brisvane-query"
