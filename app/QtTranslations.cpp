@@ -8,8 +8,11 @@
 bool InstallQtTranslations(QApplication &app)
 {
     const QString programDir = QApplication::applicationDirPath();
+    // Qt's deploy script puts them in translations/ beside bin/, windeployqt by hand in
+    // translations/ beside the program.
     const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                                  QDir(programDir).filePath(QStringLiteral("translations")),
+                                 QDir(programDir).filePath(QStringLiteral("../translations")),
                                  programDir};
     // qtbase_ holds the widgets' texts; qt_ is the catalogue a Windows deployment merges
     // them into.
