@@ -3,19 +3,13 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-# brisvane_add_version_resource(TARGET DESCRIPTION): the version resource, in Chinese.
-# 1.02.20160109 becomes the numeric version 1,2,2016,109: each of its four parts must fit in
-# 16 bits, so the date part is split into year and month-day.
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsVersionResource.cmake)
+
+# brisvane_add_version_resource(TARGET DESCRIPTION): the target's version resource.
 function(brisvane_add_version_resource target description)
-    math(EXPR minor "${PROJECT_VERSION_MINOR} + 0")
-    math(EXPR year "${PROJECT_VERSION_PATCH} / 10000")
-    math(EXPR month_day "${PROJECT_VERSION_PATCH} % 10000")
-    set(BRISVANE_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${minor},${year},${month_day}")
-    set(BRISVANE_EXE_NAME ${target})
-    set(BRISVANE_FILE_DESCRIPTION "${description}")
-    configure_file(${PROJECT_SOURCE_DIR}/resources/windows/version.rc.in
-                   ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc @ONLY)
-    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+    set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+    brisvane_configure_version_resource(${target} "${description}" ${resource})
+    target_sources(${target} PRIVATE ${resource})
 endfunction()
 
 # brisvane_deploy_runtime(TARGET): installs beside the program what it loads at run time.

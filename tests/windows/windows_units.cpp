@@ -1,12 +1,17 @@
 // The Windows branches of the Qt-free units, built with MinGW and run under Wine: decoding
-// through the system's code pages, and stdout staying byte for byte when redirected.
+// through the system's code pages, stdout staying byte for byte when redirected, and the
+// version resource telling the version given as the argument.
 // Prints what it writes to stdout for check-windows-units.sh to compare; exits 1 on a failure.
 #include "ConsoleOutput.h"
 #include "SystemCodePages.h"
 
+#include <windows.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -27,12 +32,44 @@ const DecodeCase kDecodeCases[] = {
     {"windows-1251", "\xCC\xEE\xF1\xEA\xE2\xE0", u"Москва"},
 };
 
+// The version resource's numbers hold the same version as its text: 1.02.20160109 is
+// 1,2,2016,109 (the date split into year and month-day).
+bool versionResourceTells(const std::string &version)
+{
+    wchar_t path[MAX_PATH];
+    if (!GetModuleFileNameW(nullptr, path, MAX_PATH))
+        return false;
+    DWORD ignored = 0;
+    std::vector<char> data(GetFileVersionInfoSizeW(path, &ignored));
+    if (data.empty() || !GetFileVersionInfoW(path, 0, DWORD(data.size()), data.data()))
+        return false;
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT size = 0;
+    if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void **>(&fixed), &size))
+        return false;
+    wchar_t *text = nullptr;
+    if (!VerQueryValueW(data.data(), L"\\StringFileInfo\\080404B0\\FileVersion",
+                        reinterpret_cast<void **>(&text), &size))
+        return false;
+    const std::wstring wide(version.begin(), version.end());
+    const unsigned long major = std::strtoul(version.c_str(), nullptr, 10);
+    const unsigned long minor = std::strtoul(version.c_str() + version.find('.') + 1, nullptr, 10);
+    const unsigned long date = std::strtoul(version.c_str() + version.rfind('.') + 1, nullptr, 10);
+    return wide == text && HIWORD(fixed->dwFileVersionMS) == major &&
+           LOWORD(fixed->dwFileVersionMS) == minor &&
+           HIWORD(fixed->dwFileVersionLS) * 10000ul + LOWORD(fixed->dwFileVersionLS) == date;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
     PrepareStandardStreams();
     int failures = 0;
+    if (argc != 2 || !versionResourceTells(argv[1])) {
+        std::fprintf(stderr, "FAIL: the version resource does not tell the version\n");
+        ++failures;
+    }
     for (const DecodeCase &test : kDecodeCases) {
         std::u16string text;
         if (!decodeWithSystemCodePage(test.bytes, test.encoding, text) || text != test.text) {
