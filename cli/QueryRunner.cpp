@@ -2,6 +2,7 @@
 
 #include "BrowserProfile.h"
 #include "CityLookup.h"
+#include "ConsoleOutput.h"
 #include "OutcomeFormat.h"
 #include "SearchAddress.h"
 
@@ -68,9 +69,9 @@ void QueryRunner::write(const LookupOutcome &outcome)
 {
     m_allOk = m_allOk && outcome.ok();
     const QByteArray line = m_options.json ? JsonLine(outcome) : TextLine(outcome);
-    std::fwrite(line.constData(), 1, line.size(), m_out);
+    WriteText(m_out, std::string_view(line.constData(), size_t(line.size())));
     const QByteArray reason = ReasonLine(outcome);
-    std::fwrite(reason.constData(), 1, reason.size(), m_err);
+    WriteText(m_err, std::string_view(reason.constData(), size_t(reason.size())));
     // A status bar or a pipe gets each line as soon as it is known.
     std::fflush(m_out);
     std::fflush(m_err);
