@@ -20,9 +20,9 @@
 
 namespace {
 
-// Far above the engine's body limit and what a 32 MB page needs to render (about 600 MiB for
-// the worst page the tests know), yet a small part of a desktop's memory.
-constexpr qint64 MemoryCeilingBytes = qint64(1536) << 20;
+// Address space, not resident memory: the 30 MB page of the tests renders within 400 MiB of
+// it, and the result page of 1 MB within 100 MiB.
+constexpr qint64 MemoryCeilingBytes = qint64(1) << 30;
 constexpr qint64 MaxBodyBytes = qint64(1) << 30;
 
 enum class Read
