@@ -41,7 +41,7 @@ void Navigation::start()
               QStringLiteral("scheme %1 refused: %2").arg(url.scheme(), url.toDisplayString())});
         return;
     case AddressKind::Web:
-        m_renderer = RendererPool::instance().take(m_settings.rendererProgram);
+        m_renderer = RendererPool::instance().takeIfFree(m_settings.rendererProgram);
         m_fetch->start(url);
         return;
     }
@@ -53,6 +53,7 @@ void Navigation::cancel()
         return;
     m_cancelled = true;
     m_fetch->cancel();
+    RendererPool::instance().cancelRequests(this);
     if (m_unpack) {
         m_unpack->disconnect(this);
         m_unpack->cancel(); // an unpacking not started yet never runs
@@ -106,11 +107,23 @@ void Navigation::unpacked()
 
 void Navigation::renderBody(const QList<QByteArray> &body, const QByteArray &charset)
 {
-    // The renderer started with the request may have ended meanwhile: the page gets a fresh one.
-    if (!m_renderer || !m_renderer->isIdle()) {
-        releaseRenderer();
-        m_renderer = RendererPool::instance().take(m_settings.rendererProgram);
+    if (m_renderer && m_renderer->isIdle()) {
+        renderOn(m_renderer, body, charset);
+        return;
     }
+    // None was free when the request went out, or the one taken then has ended since: the
+    // page waits for a fresh one.
+    releaseRenderer();
+    RendererPool::instance().request(m_settings.rendererProgram, this,
+                                     [this, body, charset](RendererProcess *renderer) {
+                                         renderOn(renderer, body, charset);
+                                     });
+}
+
+void Navigation::renderOn(RendererProcess *renderer, const QList<QByteArray> &body,
+                          const QByteArray &charset)
+{
+    m_renderer = renderer;
     connect(m_renderer, &RendererProcess::rendered, this, &Navigation::rendered);
     m_renderer->render(charset, body, m_settings.renderTimeoutMs);
 }
@@ -118,7 +131,6 @@ void Navigation::renderBody(const QList<QByteArray> &body, const QByteArray &cha
 void Navigation::rendered(const RenderOutcome &outcome)
 {
     if (outcome.failure.failed()) {
-        m_renderer = nullptr; // it has killed itself
         fail({outcome.failure.kind,
               outcome.failure.message + QStringLiteral(": ") + m_load.url.toDisplayString()});
         return;

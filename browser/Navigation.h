@@ -25,9 +25,9 @@ struct PageRefresh
 
 // One navigation: about:blank without the network, a refused address as a failure, an
 // http(s) address fetched, unpacked on a worker thread if it came packed, and rendered in a
-// renderer process, which is started with the request so that its start-up overlaps the
-// download. It reports once, through finished(); after cancel() it reports nothing, and a
-// render under way is killed.
+// renderer process, taken (or started) with the request so that its start-up overlaps the
+// download, or else as soon as one is free. It reports once, through finished(); after
+// cancel() it reports nothing, and a render under way is killed.
 class Navigation : public QObject
 {
     Q_OBJECT
@@ -55,6 +55,8 @@ private:
     void fetched();
     void unpacked();
     void renderBody(const QList<QByteArray> &body, const QByteArray &charset);
+    void renderOn(RendererProcess *renderer, const QList<QByteArray> &body,
+                  const QByteArray &charset);
     void rendered(const RenderOutcome &outcome);
     void releaseRenderer();
     void fail(LoadFailure failure);

@@ -5,18 +5,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-RendererPool &RendererPool::instance()
-{
-    static QPointer<RendererPool> pool;
-    if (!pool)
-        pool = new RendererPool(QCoreApplication::instance());
-    return *pool;
-}
-
-RendererPool::RendererPool(QObject *parent)
-    : QObject(parent), m_maxIdle(std::max(1, QThread::idealThreadCount()))
-{}
-
 namespace {
 
 QString besideThisProgram()
@@ -29,28 +17,96 @@ QString besideThisProgram()
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
 }
 
+QString programPath(const QString &program)
+{
+    return program.isEmpty() ? besideThisProgram() : program;
+}
+
 } // namespace
 
-RendererProcess *RendererPool::take(const QString &requestedProgram)
+RendererPool &RendererPool::instance()
 {
-    const QString program = requestedProgram.isEmpty() ? besideThisProgram() : requestedProgram;
-    while (!m_idle.isEmpty()) {
-        RendererProcess *renderer = m_idle.takeLast();
-        if (renderer && renderer->isIdle() && renderer->program() == program)
-            return renderer;
-        if (renderer)
-            renderer->kill();
+    static QPointer<RendererPool> pool;
+    if (!pool)
+        pool = new RendererPool(QCoreApplication::instance());
+    return *pool;
+}
+
+RendererPool::RendererPool(QObject *parent)
+    : QObject(parent), m_maxLive(std::max(1, QThread::idealThreadCount()))
+{}
+
+RendererProcess *RendererPool::takeIfFree(const QString &program)
+{
+    const QString path = programPath(program);
+    m_idle.removeIf([](const QPointer<RendererProcess> &renderer) {
+        return !renderer || !renderer->isIdle();
+    });
+    for (qsizetype i = m_idle.size(); i-- > 0;) {
+        if (m_idle.at(i)->program() == path)
+            return m_idle.takeAt(i);
     }
-    return new RendererProcess(program, this);
+    // An idle renderer of another program makes room.
+    if (liveCount() >= m_maxLive && !m_idle.isEmpty())
+        m_idle.takeFirst()->kill();
+    if (liveCount() >= m_maxLive)
+        return nullptr;
+    auto *renderer = new RendererProcess(path, this);
+    // A renderer that goes may make room for a page that waits.
+    connect(renderer, &QObject::destroyed, this, &RendererPool::serveWaitingLater);
+    return renderer;
+}
+
+void RendererPool::request(const QString &program, QObject *requester,
+                           std::function<void(RendererProcess *)> granted)
+{
+    m_waiting.push_back({program, requester, std::move(granted)});
+    serveWaitingLater();
+}
+
+void RendererPool::cancelRequests(QObject *requester)
+{
+    for (Request &request : m_waiting) {
+        if (request.requester == requester)
+            request.requester = nullptr;
+    }
 }
 
 void RendererPool::giveBack(RendererProcess *renderer)
 {
-    m_idle.removeAll(nullptr);
-    if (renderer->isIdle() && m_idle.size() < m_maxIdle)
+    if (renderer->isIdle())
         m_idle.append(renderer);
-    else if (renderer->isIdle())
-        renderer->retire();
     else
         renderer->kill();
+    serveWaitingLater();
+}
+
+int RendererPool::liveCount() const
+{
+    int live = 0;
+    for (const RendererProcess *renderer : findChildren<RendererProcess *>())
+        live += renderer->isLive() ? 1 : 0;
+    return live;
+}
+
+// From the event loop: a renderer is handed on only once the one who let it go has returned.
+void RendererPool::serveWaitingLater()
+{
+    QMetaObject::invokeMethod(this, &RendererPool::serveWaiting, Qt::QueuedConnection);
+}
+
+void RendererPool::serveWaiting()
+{
+    while (!m_waiting.empty()) {
+        if (!m_waiting.front().requester) {
+            m_waiting.pop_front();
+            continue;
+        }
+        RendererProcess *renderer = takeIfFree(m_waiting.front().program);
+        if (!renderer)
+            return;
+        const Request request = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        request.granted(renderer);
+    }
 }

@@ -54,11 +54,6 @@ RendererProcess::~RendererProcess()
     }
 }
 
-bool RendererProcess::isIdle() const
-{
-    return !m_ended && !m_leaving && !m_reply;
-}
-
 qint64 RendererProcess::renderingProcessId() const
 {
     return m_reply && !m_ended ? m_process->processId() : 0;
@@ -89,13 +84,6 @@ void RendererProcess::kill()
     m_deadline.stop();
     m_reply.reset();
     m_process->kill();
-    deleteWhenEnded();
-}
-
-void RendererProcess::retire()
-{
-    m_leaving = true;
-    m_process->closeWriteChannel();
     deleteWhenEnded();
 }
 

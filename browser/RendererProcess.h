@@ -23,7 +23,7 @@ struct RenderOutcome
 // One renderer child process, which renders one page after another (RenderProtocol.h). It is
 // started at once, so that its start-up overlaps the page's download. A render that crashes,
 // overruns its deadline or answers with garbage ends the process; a process that is gone is
-// never used again. After kill() or retire() the object deletes itself once the process has
+// never used again. After kill() the object deletes itself once the process has
 // ended, which never blocks the UI thread.
 class RendererProcess : public QObject
 {
@@ -34,15 +34,16 @@ public:
     ~RendererProcess() override;
 
     QString program() const { return m_program; }
-    // Started or starting, and neither rendering nor ended.
-    bool isIdle() const;
+    // Started or starting, and neither killed nor ended.
+    bool isLive() const { return !m_ended && !m_leaving; }
+    // Live and not rendering.
+    bool isIdle() const { return isLive() && !m_reply; }
     // The process id while a render is under way, else 0.
     qint64 renderingProcessId() const;
 
     // Sends the body; rendered() follows, exactly once, within deadlineMs.
     void render(const QByteArray &charset, const QList<QByteArray> &body, int deadlineMs);
     void kill();   // ends the process now
-    void retire(); // closes its stdin, which lets an idle renderer end by itself
 
 signals:
     void rendered(const RenderOutcome &outcome);
@@ -59,5 +60,5 @@ private:
     QTimer m_deadline;
     std::unique_ptr<RenderProtocol::ReplyReader> m_reply; // while a render is under way
     bool m_ended = false;
-    bool m_leaving = false; // killed or retired: deleted once the process has ended
+    bool m_leaving = false; // killed: deleted once the process has ended
 };

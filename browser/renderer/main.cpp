@@ -13,9 +13,12 @@
 #include <cstdio>
 #include <new>
 
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
 #include <fcntl.h>
 #include <io.h>
+#elif defined(Q_OS_LINUX)
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -24,6 +27,9 @@ namespace {
 // it, and the result page of 1 MB within 100 MiB.
 constexpr qint64 MemoryCeilingBytes = qint64(1) << 30;
 constexpr qint64 MaxBodyBytes = qint64(1) << 30;
+#ifdef Q_OS_LINUX
+constexpr int PipeBytes = 1 << 20; // the most an unprivileged process may ask for by default
+#endif
 
 enum class Read
 {
@@ -76,9 +82,16 @@ int serve()
 
 int main()
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+#elif defined(Q_OS_LINUX)
+    // The engine writes the page and reads the reply from its event loop, a pipe's worth at a
+    // time: through a pipe of 64 KiB, a window busy painting holds up a page of a megabyte for
+    // sixteen of its turns. A larger pipe takes it in one. Where the system refuses, the pipe
+    // stays as it is.
+    for (const int pipe : {STDIN_FILENO, STDOUT_FILENO})
+        fcntl(pipe, F_SETPIPE_SZ, PipeBytes);
 #endif
 #ifndef BRISVANE_NO_MEMORY_CEILING
     limitOwnMemory(MemoryCeilingBytes);
