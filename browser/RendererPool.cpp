@@ -39,7 +39,10 @@ RendererPool::RendererPool(QObject *parent)
 RendererProcess *RendererPool::takeIfFree(const QString &program)
 {
     const QString path = programPath(program);
+    // An idle renderer that ended by itself is let go.
     m_idle.removeIf([](const QPointer<RendererProcess> &renderer) {
+        if (renderer && !renderer->isIdle())
+            renderer->kill();
         return !renderer || !renderer->isIdle();
     });
     for (qsizetype i = m_idle.size(); i-- > 0;) {

@@ -128,7 +128,7 @@ void RendererProcess::ended()
         deleteLater();
     else if (m_reply)
         reportEnd();
-    // An idle renderer that went away is simply not used again.
+    // An idle renderer that went away is not used again; whoever holds it lets it go.
 }
 
 void RendererProcess::reportEnd()

@@ -8,6 +8,7 @@
 #include "Unit1.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -49,6 +50,7 @@ private slots:
     void initTestCase();
     void failedRender_data();
     void failedRender();
+    void rendererMissing();
     void killedMidRender_data();
     void killedMidRender();
     void noRenderOutlivesItsNavigation_data();
@@ -113,6 +115,20 @@ void TestRendererFailures::failedRender()
     QTRY_COMPARE_WITH_TIMEOUT(doneCount(status), 2, 10000);
     QVERIFY2(!engine.lastLoad()->failure.failed(), qPrintable(engine.lastLoad()->failure.message));
     QCOMPARE(engine.lastLoad()->text, QStringLiteral("a page"));
+}
+
+void TestRendererFailures::rendererMissing()
+{
+    BrowserSettings settings = fakeRenderer();
+    settings.rendererProgram = QDir::temp().filePath(QStringLiteral("no-such-renderer"));
+    PageEngine engine(settings);
+    QSignalSpy status(&engine, &PageEngine::statusTextChanged);
+    engine.navigate(address("/page"));
+    QTRY_COMPARE(doneCount(status), 1);
+    const LoadFailure &failure = engine.lastLoad()->failure;
+    QCOMPARE(failure.kind, LoadFailure::Kind::RendererCrashed);
+    QVERIFY2(failure.message.contains(QStringLiteral("could not be started")),
+             qPrintable(failure.message));
 }
 
 void TestRendererFailures::killedMidRender_data()
