@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -53,6 +55,7 @@ private slots:
     void rendererMissing();
     void killedMidRender_data();
     void killedMidRender();
+    void atMostOneRendererPerCore();
     void noRenderOutlivesItsNavigation_data();
     void noRenderOutlivesItsNavigation();
     void windowStaysSilentAndTheNextLookupWorks();
@@ -159,6 +162,37 @@ void TestRendererFailures::killedMidRender()
     engine.navigate(address("/page"));
     QTRY_COMPARE(doneCount(status), 2);
     QCOMPARE(engine.lastLoad()->text, QStringLiteral("a page"));
+}
+
+// One page more than there are cores: the last waits until a renderer is free.
+void TestRendererFailures::atMostOneRendererPerCore()
+{
+    BrowserSettings settings = fakeRenderer();
+    settings.renderTimeoutMs = 60000;
+    const int cores = std::max(1, QThread::idealThreadCount());
+    std::vector<std::unique_ptr<PageEngine>> engines;
+    for (int i = 0; i <= cores; ++i) {
+        engines.push_back(std::make_unique<PageEngine>(settings));
+        engines.back()->navigate(address("/hang"));
+    }
+    const auto rendering = [&engines] {
+        return int(std::count_if(engines.cbegin(), engines.cend(), [](const auto &engine) {
+            return engine->renderingProcessId() != 0;
+        }));
+    };
+    QTRY_COMPARE(rendering(), cores);
+    QTest::qWait(300); // time for a renderer more to start, were one allowed
+    QCOMPARE(rendering(), cores);
+    const auto busy = std::find_if(engines.begin(), engines.end(), [](const auto &engine) {
+        return engine->renderingProcessId() != 0;
+    });
+    const auto waiting = std::find_if(engines.begin(), engines.end(), [](const auto &engine) {
+        return engine->renderingProcessId() == 0;
+    });
+    QVERIFY((*waiting)->isLoading());
+    (*busy)->stop();
+    QTRY_VERIFY((*waiting)->renderingProcessId() != 0);
+    QCOMPARE(rendering(), cores);
 }
 
 void TestRendererFailures::noRenderOutlivesItsNavigation_data()
