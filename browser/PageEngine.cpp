@@ -1,9 +1,7 @@
 #include "PageEngine.h"
 
 #include "BrowserAddress.h"
-#include "BrowserError.h"
 #include "Navigation.h"
-#include "PageDocument.h"
 
 #include <QNetworkCookieJar>
 
@@ -42,22 +40,19 @@ void PageEngine::stop()
         return;
     Navigation *navigation = m_navigation;
     dropNavigation();
-    keepOutcome(*navigation);
+    m_load = navigation->load();
 }
 
-const PageDocument &PageEngine::document() const
+qint64 PageEngine::renderingProcessId() const
 {
-    if (!m_document)
-        throw BrowserError(m_navigation ? "the page is still loading" : "no page has been loaded");
-    return *m_document;
+    return m_navigation ? m_navigation->renderingProcessId() : 0;
 }
 
 void PageEngine::load(const QUrl &url)
 {
     m_refreshTimer.stop();
     dropNavigation();
-    m_document.reset();
-    m_failure = {};
+    m_load.reset();
     auto *navigation = new Navigation(m_cookies, m_settings, url, this);
     m_navigation = navigation;
     connect(navigation, &Navigation::statusText, this, [this, navigation](const QString &text) {
@@ -86,9 +81,8 @@ void PageEngine::navigationFinished(Navigation *navigation)
         return;
     m_navigation = nullptr;
     navigation->deleteLater();
-    keepOutcome(*navigation);
-    if (!m_failure.failed())
-        scheduleRefresh(navigation->page(), navigation->url());
+    m_load = navigation->load();
+    scheduleRefresh(*navigation);
     // Last: a receiver may navigate again from here, which also cancels the refresh just set.
     emit statusTextChanged(DoneText);
 }
@@ -98,23 +92,12 @@ bool PageEngine::isLastPageDone(const QString &statusText) const
     return statusText == DoneText && !isRefreshPending();
 }
 
-void PageEngine::keepOutcome(const Navigation &navigation)
+void PageEngine::scheduleRefresh(const Navigation &navigation)
 {
-    m_failure = navigation.failure();
-    m_document = std::make_unique<PageDocument>(navigation.url(), navigation.page());
-}
-
-void PageEngine::scheduleRefresh(const RenderedPage &page, const QUrl &pageUrl)
-{
-    if (!page.hasRefresh ||
-        page.refreshDelaySeconds > m_settings.maxRefreshDelaySeconds ||
+    const std::optional<PageRefresh> &refresh = navigation.refresh();
+    if (!refresh || refresh->delaySeconds > m_settings.maxRefreshDelaySeconds ||
         m_refreshes >= m_settings.maxRefreshes)
         return;
-    // The base is resolved against the page first: a relative one such as "../" only means
-    // something there.
-    const QUrl base = pageUrl.resolved(QUrl(page.baseHref.trimmed(), QUrl::TolerantMode));
-    m_refreshUrl = page.refreshUrl.isEmpty()
-                       ? pageUrl
-                       : base.resolved(QUrl(page.refreshUrl.trimmed(), QUrl::TolerantMode));
-    m_refreshTimer.start(page.refreshDelaySeconds * 1000);
+    m_refreshUrl = refresh->url;
+    m_refreshTimer.start(refresh->delaySeconds * 1000);
 }

@@ -1,8 +1,6 @@
 #include "CityLookup.h"
 
-#include "BrowserError.h"
-#include "ExtractResult.h"
-#include "PageDocument.h"
+#include "JudgePage.h"
 #include "PageEngine.h"
 #include "SearchAddress.h"
 #include "VerificationPage.h"
@@ -62,32 +60,18 @@ void CityLookup::onStatusText(const QString &text)
 
 void CityLookup::judgeLoadedPage()
 {
-    const LoadFailure &failure = m_engine->lastFailure();
-    if (failure.failed()) {
-        finish({}, QStringLiteral("load failed: %1").arg(failure.message));
-        return;
-    }
-    try {
-        const PageDocument &document = m_engine->document();
-        if (IsVerificationPage(document.title(), document.url())) {
-            finish({}, QStringLiteral("the search service answered with its verification page "
-                                      "(百度安全验证) instead of results: %1")
-                           .arg(document.url().toDisplayString()));
-            return;
-        }
-        const QString snippet = ExtractResult(document.Body().Innertext());
-        if (snippet.isEmpty()) {
-            finish({}, QStringLiteral("the page has no air-quality snippet "
-                                      "(\"空气质量指数：\" ... \"数据来源：\"): %1")
-                           .arg(document.url().toDisplayString()));
-            return;
-        }
-        finish(m_outcome.city + snippet, {});
-    } catch (const BrowserError &error) {
-        finish(
-            {},
-            QStringLiteral("the page could not be read: %1").arg(QString::fromUtf8(error.what())));
-    }
+    const PageLoad &load = *m_engine->lastLoad();
+    FinishedPage page;
+    page.loadFailed = load.failure.failed();
+    page.failureReason = load.failure.message;
+    page.verificationAsked = !page.loadFailed && IsVerificationPage(load.title, load.url);
+    page.finalAddress = load.url.toDisplayString();
+    page.text = load.text;
+    const PageJudgement judgement = JudgePage(page, m_outcome.city);
+    if (judgement.outcome == PageJudgement::Outcome::Line)
+        finish(judgement.line, {});
+    else
+        finish({}, judgement.reason);
 }
 
 void CityLookup::finish(QString resultLine, QString error)
