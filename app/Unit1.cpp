@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
-#include "ExtractResult.h"
-#include "PageDocument.h"
+#include "JudgePage.h"
+#include "LoadFailure.h"
 #include "ResultLines.h"
 #include "SearchAddress.h"
 #include "TWebBrowser.h"
@@ -24,11 +24,6 @@ namespace {
 
 QString ProductCode;
 QString ProductTitle;
-
-// Far beyond any real air-quality snippet (tens of characters), and short enough for the list
-// to lay out at once: a longer one, which only a broken or hostile page gives, counts as no
-// result rather than freezing the window while the list lays out megabytes of one line.
-constexpr qsizetype MaxResultLength = 100000;
 
 bool isEnterKey(const QKeyEvent &event)
 {
@@ -182,13 +177,20 @@ void TForm1::WebBrowser1StatusTextChange(const QString &Text)
     if (Text != QStringLiteral("完成"))
         return;
     try {
-        const QString result = ExtractResult(WebBrowser1->Document().Body().Innertext());
-        if (result.isEmpty() || result.size() > MaxResultLength)
+        const BrowserDocument document = WebBrowser1->Document();
+        FinishedPage page;
+        page.loadFailed = document.loadFailure().failed();
+        page.finalAddress = document.url().toDisplayString();
+        page.text = document.Body().Innertext();
+        // Only a result line counts; an over-long snippet, which only a broken or hostile page
+        // gives, would freeze the window while the list lays out megabytes of one line.
+        const PageJudgement judgement = JudgePage(page, ComboBox_Url->currentText());
+        if (judgement.outcome != PageJudgement::Outcome::Line)
             return;
         // Only a line that is the bare result counts: lines added here carry the city.
-        if (ContainsLineIgnoringCase(lines(*Memo1), result))
+        if (ContainsLineIgnoringCase(lines(*Memo1), judgement.snippet))
             return;
-        appendLine(*Memo1, ComboBox_Url->currentText() + result);
+        appendLine(*Memo1, judgement.line);
         WebBrowser1->Stop();
         WebBrowser1->Navigate(QStringLiteral("about:blank"));
     } catch (...) {

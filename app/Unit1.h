@@ -3,11 +3,13 @@
 // The main window. A lookup flows through it like this:
 //   Button3Click ("查询")   checks the city box, clears Memo1, stops WebBrowser1 and navigates
 //                           it to BuildSearchAddress(city); then returns at once.
-//   WebBrowser1            loads the page in the background and reports status texts.
+//   WebBrowser1            loads the page in the background, renders it in a renderer
+//                           process, and reports status texts.
 //   WebBrowser1StatusTextChange
-//                           on "完成" reads Document -> Body -> Innertext, cuts the snippet out
-//                           with ExtractResult, appends city + snippet to Memo1 unless the bare
-//                           snippet is already a line, and parks the browser on "about:blank".
+//                           on "完成" reads Document -> Body -> Innertext, has JudgePage cut
+//                           the snippet out with ExtractResult, appends city + snippet to Memo1
+//                           unless the bare snippet is already a line, and parks the browser
+//                           on "about:blank".
 // Everything runs on the UI thread; a new "查询" cancels the lookup before it.
 
 #include "FormSettings.h"

@@ -20,4 +20,10 @@ struct BrowserSettings
     int maxRedirects = 20;
     int maxRefreshDelaySeconds = 10; // a longer <meta refresh> is not followed
     int maxRefreshes = 5;            // refreshes followed in a row
+    // A render still going after this long has failed. The heaviest page the tests know (30 MB
+    // of one text node) takes about 2.5 s of CPU to render, several times that under the
+    // sanitizers or on a busy machine: only a renderer that is stuck reaches this.
+    int renderTimeoutMs = 30000;
+    // The renderer program; empty: brisvane-renderer in the running program's folder.
+    QString rendererProgram;
 };

@@ -1,22 +1,34 @@
 #pragma once
 
-#include "BodyRenderer.h"
+#include "BodyUnpacker.h"
 #include "BrowserRequest.h"
 #include "BrowserSettings.h"
-#include "LoadFailure.h"
-#include "RenderedPage.h"
+#include "PageLoad.h"
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
+
+#include <optional>
 
 class PageFetch;
 class QNetworkCookieJar;
+class RendererProcess;
+struct RenderOutcome;
+
+// A page's <meta http-equiv="refresh">, its address resolved.
+struct PageRefresh
+{
+    int delaySeconds = 0;
+    QUrl url;
+};
 
 // One navigation: about:blank without the network, a refused address as a failure, an
-// http(s) address fetched and then rendered on a worker thread so that unpacking, decoding,
-// parsing and innerText never hold up the UI thread. It reports once, through finished(); after
-// cancel() it reports nothing, and a render still running is left to finish and be dropped.
+// http(s) address fetched, unpacked on a worker thread if it came packed, and rendered in a
+// renderer process, taken (or started) with the request so that its start-up overlaps the
+// download, or else as soon as one is free. It reports once, through finished(); after
+// cancel() it reports nothing, and a render under way is killed.
 //
 // With a first visit, the site's home page is fetched first, within the same limits and
 // without a render or a status text; whatever comes of it, the navigation goes on from there,
@@ -35,9 +47,12 @@ public:
     void start();  // from the event loop, never inside the caller's Navigate
     void cancel(); // leaves an empty page and the failure Stopped
 
-    QUrl url() const { return m_url; } // the final address, after redirects
-    const LoadFailure &failure() const { return m_failure; }
-    const RenderedPage &page() const { return m_page; } // an empty page after a failure
+    // The final address, title, text and failure; an empty page after a failure.
+    const PageLoad &load() const { return m_load; }
+    // The page's refresh, after a page that has one.
+    const std::optional<PageRefresh> &refresh() const { return m_refresh; }
+    // The renderer working on this page, while it does; else 0.
+    qint64 renderingProcessId() const;
 
 signals:
     void statusText(const QString &text);
@@ -48,17 +63,22 @@ signals:
 private:
     void fetch();
     void fetched();
-    void rendered();
+    void unpacked();
+    void renderBody(const QList<QByteArray> &body, const QByteArray &charset);
+    void renderOn(RendererProcess *renderer, const QList<QByteArray> &body,
+                  const QByteArray &charset);
+    void rendered(const RenderOutcome &outcome);
+    void releaseRenderer();
     void fail(LoadFailure failure);
 
+    BrowserSettings m_settings;
     PageFetch *m_fetch;
     PageFetch *m_visit; // the first visit's, when there is one
     QUrl m_homePage;    // where the first visit goes; empty for none
     NavigationRequest m_navigation;
-    QFutureWatcher<RenderedBody> *m_render = nullptr;
-    qint64 m_maxBodyBytes;
-    QUrl m_url;
-    LoadFailure m_failure;
-    RenderedPage m_page;
+    QFutureWatcher<UnpackedBody> *m_unpack = nullptr;
+    QPointer<RendererProcess> m_renderer; // the pool's; this navigation's until released
+    PageLoad m_load;
+    std::optional<PageRefresh> m_refresh;
     bool m_cancelled = false;
 };

@@ -1,11 +1,9 @@
 #include "PageEngine.h"
 
 #include "BrowserAddress.h"
-#include "BrowserError.h"
 #include "BrowserProfile.h"
 #include "BrowserRequest.h"
 #include "Navigation.h"
-#include "PageDocument.h"
 #include "ProfileCookieJar.h"
 #include "VerificationCheck.h"
 
@@ -32,7 +30,7 @@ PageEngine::PageEngine(const BrowserSettings &settings, QObject *parent, Browser
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         ++m_refreshes;
         // The page asked for it, not the person: no user activation, the page as referrer.
-        load({m_document ? m_document->url() : QUrl(), false, {m_refreshUrl}}, false);
+        load({m_load ? m_load->url : QUrl(), false, {m_refreshUrl}}, false);
     });
 }
 
@@ -54,23 +52,20 @@ void PageEngine::stop()
         return;
     Navigation *navigation = m_navigation;
     dropNavigation();
-    keepOutcome(*navigation);
+    m_load = navigation->load();
     m_profile->save(); // cookies that came before the stop
 }
 
-const PageDocument &PageEngine::document() const
+qint64 PageEngine::renderingProcessId() const
 {
-    if (!m_document)
-        throw BrowserError(m_navigation ? "the page is still loading" : "no page has been loaded");
-    return *m_document;
+    return m_navigation ? m_navigation->renderingProcessId() : 0;
 }
 
 void PageEngine::load(const NavigationRequest &request, bool mayVisitFirst)
 {
     m_refreshTimer.stop();
     dropNavigation();
-    m_document.reset();
-    m_failure = {};
+    m_load.reset();
     const QUrl &url = request.urls.constFirst();
     auto *navigation = new Navigation(m_profile->cookieJar(), m_settings, request, this);
     m_navigation = navigation;
@@ -109,21 +104,17 @@ void PageEngine::navigationFinished(Navigation *navigation)
         return;
     m_navigation = nullptr;
     navigation->deleteLater();
-    keepOutcome(*navigation);
-    if (!m_failure.failed()) {
-        const RenderedPage &page = navigation->page();
-        const QUrl refreshUrl = refreshTarget(page, navigation->url());
-        const LoadFailure verification = verificationByPage(page, navigation->url(), refreshUrl);
-        if (verification.failed()) {
-            m_failure = verification;
-            RenderedPage nothing;
-            nothing.hasBody = true; // like any failed load: an empty document
-            m_document = std::make_unique<PageDocument>(navigation->url(), nothing);
-        } else if (!refreshUrl.isEmpty()) {
-            m_refreshUrl = refreshUrl;
-            m_refreshTimer.start(page.refreshDelaySeconds * 1000);
-        }
-    }
+    m_load = navigation->load();
+    const std::optional<PageRefresh> &refresh = navigation->refresh();
+    const LoadFailure verification =
+        m_load->failure.failed()
+            ? LoadFailure()
+            : verificationByPage(m_load->title, m_load->text, m_load->url,
+                                 refresh ? refresh->url : QUrl());
+    if (verification.failed())
+        m_load = PageLoad{m_load->url, {}, {}, verification}; // like any failed load: no page
+    else
+        scheduleRefresh(*navigation);
     m_profile->save();
     // Last: a receiver may navigate again from here, which also cancels the refresh just set.
     emit statusTextChanged(DoneText);
@@ -134,21 +125,12 @@ bool PageEngine::isLastPageDone(const QString &statusText) const
     return statusText == DoneText && !isRefreshPending();
 }
 
-void PageEngine::keepOutcome(const Navigation &navigation)
+void PageEngine::scheduleRefresh(const Navigation &navigation)
 {
-    m_failure = navigation.failure();
-    m_document = std::make_unique<PageDocument>(navigation.url(), navigation.page());
-}
-
-QUrl PageEngine::refreshTarget(const RenderedPage &page, const QUrl &pageUrl) const
-{
-    if (!page.hasRefresh || page.refreshDelaySeconds > m_settings.maxRefreshDelaySeconds ||
+    const std::optional<PageRefresh> &refresh = navigation.refresh();
+    if (!refresh || refresh->delaySeconds > m_settings.maxRefreshDelaySeconds ||
         m_refreshes >= m_settings.maxRefreshes)
-        return {};
-    // The base is resolved against the page first: a relative one such as "../" only means
-    // something there.
-    const QUrl base = pageUrl.resolved(QUrl(page.baseHref.trimmed(), QUrl::TolerantMode));
-    return page.refreshUrl.isEmpty()
-               ? pageUrl
-               : base.resolved(QUrl(page.refreshUrl.trimmed(), QUrl::TolerantMode));
+        return;
+    m_refreshUrl = refresh->url;
+    m_refreshTimer.start(refresh->delaySeconds * 1000);
 }

@@ -1,30 +1,29 @@
 #pragma once
 
 #include "BrowserSettings.h"
-#include "LoadFailure.h"
+#include "PageLoad.h"
 
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
 
-#include <memory>
+#include <optional>
 
 class BrowserProfile;
 class Navigation;
-class PageDocument;
 struct NavigationRequest;
-struct RenderedPage;
 
 // The page engine without a widget (QtCore + QtNetwork), shared by the hidden browser control
 // and by command-line tools. It loads http, https and about:blank, runs no script, and keeps
-// one current document.
+// the last finished load.
 //
 // A navigation:  navigate() -> "正在打开网页 <address>..." (again after each redirect) ->
-// fetch, decode, parse and innerText (off the UI thread) -> the document is set -> "完成".
-// Every navigation, good or failed, ends in exactly one "完成"; a failed one leaves an empty
-// document and says why in lastFailure(). Signals come from the event loop only, never from
+// fetch, unpack (off the UI thread), render in a renderer process -> the load is kept ->
+// "完成". Every navigation, good or failed, ends in exactly one "完成"; a failed one leaves an
+// empty page and says why in its failure. Signals come from the event loop only, never from
 // inside navigate() or stop(), so a receiver may call both from its slot. A load that stop()
-// or a newer navigate() replaced never emits again and never touches the document.
+// or a newer navigate() replaced never emits again and never touches the kept load, and its
+// render, if one is under way, is killed.
 //
 // After a page's "完成", a <meta http-equiv="refresh"> (delay up to maxRefreshDelaySeconds, at
 // most maxRefreshes in a row) navigates again after its delay; stop() and navigate() cancel
@@ -47,8 +46,8 @@ public:
 
     // The address is taken as typed: spaces and Chinese are percent-encoded as UTF-8.
     void navigate(const QString &address);
-    // Cancels the load under way (leaving an empty document, failure Stopped, and no "完成")
-    // and any pending refresh. A loaded page stays.
+    // Cancels the load under way (leaving an empty page, failure Stopped, and no "完成") and
+    // any pending refresh. A loaded page stays.
     void stop();
 
     bool isLoading() const { return m_navigation != nullptr; }
@@ -56,13 +55,14 @@ public:
     // Whether this status text ends the navigation's last page: "完成" with no refresh to come.
     bool isLastPageDone(const QString &statusText) const;
 
-    // The current document: body text, title() and url(), the final address after redirects
-    // and refreshes. Throws BrowserError before the first navigation ends and while one is
-    // under way. The reference stays valid until the next navigation starts.
-    const PageDocument &document() const;
-    // Why the last navigation failed; kind None after a good one.
-    const LoadFailure &lastFailure() const { return m_failure; }
+    // The last finished load; none before the first navigation ends and while one is under
+    // way. The pointer stays valid until the next navigation starts.
+    const PageLoad *lastLoad() const { return m_load ? &*m_load : nullptr; }
     BrowserProfile *profile() const { return m_profile; }
+
+    // The renderer process working on the current page, while one is; else 0. For tests that
+    // play a renderer crash.
+    qint64 renderingProcessId() const;
 
 signals:
     void statusTextChanged(const QString &text);
@@ -71,14 +71,12 @@ private:
     void load(const NavigationRequest &request, bool mayVisitFirst);
     void dropNavigation();
     void navigationFinished(Navigation *navigation);
-    void keepOutcome(const Navigation &navigation); // its document and failure become current
-    QUrl refreshTarget(const RenderedPage &page, const QUrl &pageUrl) const; // empty for none
+    void scheduleRefresh(const Navigation &navigation);
 
     BrowserSettings m_settings;
     BrowserProfile *m_profile;
     Navigation *m_navigation = nullptr; // the one navigation whose signals count
-    std::unique_ptr<PageDocument> m_document;
-    LoadFailure m_failure;
+    std::optional<PageLoad> m_load;
     QTimer m_refreshTimer;
     QUrl m_refreshUrl;
     int m_refreshes = 0; // refreshes followed since the last navigate()

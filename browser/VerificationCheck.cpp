@@ -1,7 +1,5 @@
 #include "VerificationCheck.h"
 
-#include "RenderedPage.h"
-
 #include <QUrl>
 
 namespace {
@@ -41,15 +39,16 @@ LoadFailure verificationByStatus(int status, const QUrl &url, const QUrl &startU
     return {};
 }
 
-LoadFailure verificationByPage(const RenderedPage &page, const QUrl &url, const QUrl &refreshUrl)
+LoadFailure verificationByPage(const QString &title, const QString &text, const QUrl &url,
+                               const QUrl &refreshUrl)
 {
-    if (page.title.contains(VerificationTitle))
+    if (title.contains(VerificationTitle))
         return verification(QStringLiteral("the page titled \"%1\"").arg(VerificationTitle), url);
     // Nothing to read, nothing in the title, and a refresh from an inner page to the home
     // page of the same site: what a script-less client sees of the script-only reload page.
     const bool refreshesHome = !refreshUrl.isEmpty() && isHomePage(refreshUrl) &&
                                refreshUrl.host() == url.host() && !isHomePage(url);
-    if (refreshesHome && page.title.isEmpty() && page.bodyText.trimmed().isEmpty())
+    if (refreshesHome && title.isEmpty() && text.trimmed().isEmpty())
         return verification(QStringLiteral("a script-only reload page"), url);
     return {};
 }

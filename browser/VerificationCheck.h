@@ -2,8 +2,8 @@
 
 #include "LoadFailure.h"
 
+class QString;
 class QUrl;
-struct RenderedPage;
 
 // The forms in which the search service asks for a person instead of answering. Each check
 // gives a failure of kind Verification naming the form, or kind None.
@@ -17,4 +17,5 @@ LoadFailure verificationByStatus(int status, const QUrl &url, const QUrl &startU
 // script that reloads the address, with a <noscript> refresh to the site's home page. The
 // latter is known before the refresh is followed; `refreshUrl` is where it leads (empty for
 // none).
-LoadFailure verificationByPage(const RenderedPage &page, const QUrl &url, const QUrl &refreshUrl);
+LoadFailure verificationByPage(const QString &title, const QString &text, const QUrl &url,
+                               const QUrl &refreshUrl);

@@ -1,8 +1,6 @@
 #include "CityLookup.h"
 
-#include "BrowserError.h"
-#include "ExtractResult.h"
-#include "PageDocument.h"
+#include "JudgePage.h"
 #include "PageEngine.h"
 #include "SearchAddress.h"
 
@@ -62,30 +60,19 @@ void CityLookup::onStatusText(const QString &text)
 
 void CityLookup::judgeLoadedPage()
 {
-    const LoadFailure &failure = m_engine->lastFailure();
-    if (failure.kind == LoadFailure::Kind::Verification) {
-        finish({}, failure.message, true);
-        return;
-    }
-    if (failure.failed()) {
-        finish({}, QStringLiteral("load failed: %1").arg(failure.message));
-        return;
-    }
-    try {
-        const PageDocument &document = m_engine->document();
-        const QString snippet = ExtractResult(document.Body().Innertext());
-        if (snippet.isEmpty()) {
-            finish({}, QStringLiteral("the page has no air-quality snippet "
-                                      "(\"空气质量指数：\" ... \"数据来源：\"): %1")
-                           .arg(document.url().toDisplayString()));
-            return;
-        }
-        finish(m_outcome.city + snippet, {});
-    } catch (const BrowserError &error) {
-        finish(
-            {},
-            QStringLiteral("the page could not be read: %1").arg(QString::fromUtf8(error.what())));
-    }
+    const PageLoad &load = *m_engine->lastLoad();
+    FinishedPage page;
+    // The engine tells every form of the service's check apart from a failed load.
+    page.verificationAsked = load.failure.kind == LoadFailure::Kind::Verification;
+    page.loadFailed = load.failure.failed() && !page.verificationAsked;
+    page.failureReason = load.failure.message;
+    page.finalAddress = load.url.toDisplayString();
+    page.text = load.text;
+    const PageJudgement judgement = JudgePage(page, m_outcome.city);
+    if (judgement.outcome == PageJudgement::Outcome::Line)
+        finish(judgement.line, {});
+    else
+        finish({}, judgement.reason, judgement.outcome == PageJudgement::Outcome::Verification);
 }
 
 void CityLookup::finish(QString resultLine, QString error, bool verificationAsked)

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -43,11 +42,6 @@ int main(int argc, char *argv[])
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
     // Started from the event loop, so that even an answer that comes at once ends a running loop.
     QTimer::singleShot(0, &runner, &QueryRunner::start);
-    const int exitCode = app.exec();
-    // Every line is written. A page still being parsed for a city that already timed out would
-    // hold up the normal exit, which waits for the worker threads, until the parse ends; its
-    // result is not wanted, so leave without waiting.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(exitCode);
+    // Renders still under way when the last line is written are killed as the lookups go.
+    return app.exec();
 }

@@ -1,7 +1,6 @@
 // The whole lookup through the window: 查询, the page from a loopback server, the result line.
 #include "BrowserError.h"
 #include "FixtureServer.h"
-#include "PageDocument.h"
 #include "RiskControlModel.h"
 #include "SearchAddress.h"
 #include "StartUp.h"

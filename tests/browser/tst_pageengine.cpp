@@ -1,7 +1,5 @@
-#include "BrowserError.h"
 #include "FixtureServer.h"
 #include "FixtureTls.h"
-#include "PageDocument.h"
 #include "PageEngine.h"
 #include "StatusTexts.h"
 
@@ -14,7 +12,12 @@ namespace {
 
 QString bodyText(const PageEngine &engine)
 {
-    return engine.document().Body().Innertext();
+    return engine.lastLoad()->text;
+}
+
+const LoadFailure &lastFailure(const PageEngine &engine)
+{
+    return engine.lastLoad()->failure;
 }
 
 // Small enough that every limit is reached within a second or two.
@@ -58,7 +61,7 @@ private slots:
     void keepsCookiesForTheRun();
     void aboutBlankNeedsNoNetwork();
     void raisesEventsOnlyFromTheEventLoop();
-    void documentThrowsBeforeAndWhileLoading();
+    void noLoadBeforeAndWhileLoading();
     void stopThenNavigateGivesOnlyTheSecondPage();
     void newerNavigateDropsTheOlder();
     void receiverMayStopAndNavigateInItsSlot();
@@ -169,9 +172,9 @@ void TestPageEngine::loadsPage()
     engine.navigate(m_server.url(target).toString());
     QTRY_COMPARE(doneCount(status), 1);
     QCOMPARE(status.last().at(0).toString(), Done);
-    QVERIFY2(!engine.lastFailure().failed(), qPrintable(engine.lastFailure().message));
+    QVERIFY2(!lastFailure(engine).failed(), qPrintable(lastFailure(engine).message));
     QCOMPARE(bodyText(engine), text);
-    QCOMPARE(engine.document().url(), m_server.url(finalTarget));
+    QCOMPARE(engine.lastLoad()->url, m_server.url(finalTarget));
     QVERIFY(status.first().at(0).toString().startsWith(QStringLiteral("正在打开网页 ")));
 }
 
@@ -264,8 +267,8 @@ void TestPageEngine::failsLoad()
     engine.navigate(address);
     QTRY_COMPARE_WITH_TIMEOUT(doneCount(status), 1, 10000);
     QCOMPARE(status.last().at(0).toString(), Done);
-    QCOMPARE(engine.lastFailure().kind, kind);
-    QVERIFY(!engine.lastFailure().message.isEmpty());
+    QCOMPARE(lastFailure(engine).kind, kind);
+    QVERIFY(!lastFailure(engine).message.isEmpty());
     QCOMPARE(bodyText(engine), QString());
     QVERIFY(!engine.isLoading());
 }
@@ -297,7 +300,7 @@ void TestPageEngine::refusesAddressWithoutNetwork()
     engine.navigate(address);
     QTRY_COMPARE(doneCount(status), 1);
     QCOMPARE(status.size(), 1);
-    QCOMPARE(engine.lastFailure().kind, kind);
+    QCOMPARE(lastFailure(engine).kind, kind);
     QCOMPARE(bodyText(engine), QString());
     QCOMPARE(m_server.requests().size(), requestsBefore);
 }
@@ -333,7 +336,7 @@ void TestPageEngine::bodyLimitIsInclusive()
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url(target).toString());
     QTRY_COMPARE(doneCount(status), 1);
-    QCOMPARE(engine.lastFailure().kind,
+    QCOMPARE(lastFailure(engine).kind,
              loads ? LoadFailure::Kind::None : LoadFailure::Kind::TooLarge);
     QCOMPARE(bodyText(engine).size(), loads ? smallLimits().maxBodyBytes - 6 : 0);
 }
@@ -388,7 +391,7 @@ void TestPageEngine::sendsBrowserHeaders()
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url(target).toString());
     QTRY_VERIFY(doneCount(status) > 0 && !engine.isLoading() && !engine.isRefreshPending());
-    QCOMPARE(engine.lastFailure().kind, LoadFailure::Kind::None);
+    QCOMPARE(engine.lastLoad()->failure.kind, LoadFailure::Kind::None);
 
     const FixtureRequest request = (otherPort ? m_otherServer : m_server).requests().constLast();
     QCOMPARE(request.method, QByteArray("GET"));
@@ -448,9 +451,9 @@ void TestPageEngine::aboutBlankNeedsNoNetwork()
     engine.navigate(QStringLiteral("about:blank"));
     QTRY_COMPARE(doneCount(status), 1);
     QCOMPARE(status.size(), 1);
-    QVERIFY(!engine.lastFailure().failed());
+    QVERIFY(!lastFailure(engine).failed());
     QCOMPARE(bodyText(engine), QString());
-    QCOMPARE(engine.document().url(), QUrl(QStringLiteral("about:blank")));
+    QCOMPARE(engine.lastLoad()->url, QUrl(QStringLiteral("about:blank")));
     QCOMPARE(m_server.requests().size(), requestsBefore);
 }
 
@@ -466,24 +469,24 @@ void TestPageEngine::raisesEventsOnlyFromTheEventLoop()
     QCOMPARE(status.size(), 0);
     QTRY_COMPARE(doneCount(status), 1);
     QCOMPARE(status.size(), 1); // the refused address ends without a request
-    QCOMPARE(engine.lastFailure().kind, LoadFailure::Kind::SchemeRefused);
+    QCOMPARE(lastFailure(engine).kind, LoadFailure::Kind::SchemeRefused);
 }
 
-void TestPageEngine::documentThrowsBeforeAndWhileLoading()
+void TestPageEngine::noLoadBeforeAndWhileLoading()
 {
     m_server.route("/slow-page", FixtureResponse().pause(200).send(
                                      Fixture::response(200, html("slow"), {HtmlType})));
     PageEngine engine;
-    QVERIFY_THROWS_EXCEPTION(BrowserError, engine.document());
+    QVERIFY(!engine.lastLoad());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url("/slow-page").toString());
     QVERIFY(engine.isLoading());
-    QVERIFY_THROWS_EXCEPTION(BrowserError, engine.document());
+    QVERIFY(!engine.lastLoad());
     QTRY_VERIFY(status.size() >= 1); // "正在打开网页", still loading
-    QVERIFY_THROWS_EXCEPTION(BrowserError, engine.document());
+    QVERIFY(!engine.lastLoad());
     QTRY_COMPARE(doneCount(status), 1);
     QCOMPARE(bodyText(engine), QStringLiteral("slow"));
-    QCOMPARE(engine.document().title(), QStringLiteral("T"));
+    QCOMPARE(engine.lastLoad()->title, QStringLiteral("T"));
 }
 
 void TestPageEngine::stopThenNavigateGivesOnlyTheSecondPage()
@@ -496,7 +499,7 @@ void TestPageEngine::stopThenNavigateGivesOnlyTheSecondPage()
     engine.navigate(m_server.url("/first").toString());
     QTRY_VERIFY(m_server.requestCount("/first") == 1); // the first request is on the wire
     engine.stop();
-    QCOMPARE(engine.lastFailure().kind, LoadFailure::Kind::Stopped);
+    QCOMPARE(lastFailure(engine).kind, LoadFailure::Kind::Stopped);
     QCOMPARE(bodyText(engine), QString());
     engine.navigate(m_server.url("/second").toString());
     QTRY_COMPARE(doneCount(status), 1);
@@ -549,7 +552,8 @@ void TestPageEngine::receiverMayStopAndNavigateInItsSlot()
     QTRY_COMPARE(texts.size(), 2);
     QCOMPARE(texts, QStringList({QStringLiteral("result"), QString()}));
     QCOMPARE(seen.count(Done), 2);
-    QTRY_COMPARE(stopped.lastFailure().kind, LoadFailure::Kind::Stopped);
+    QTRY_VERIFY(stopped.lastLoad() &&
+                stopped.lastLoad()->failure.kind == LoadFailure::Kind::Stopped);
     QVERIFY(!stopped.isLoading());
 }
 
@@ -579,13 +583,13 @@ void TestPageEngine::abandonedLoadsDoNotBlockTheHost()
             engine.stop();
         } else {
             QTRY_COMPARE(doneCount(status), i);
-            QCOMPARE(engine.lastFailure().kind, LoadFailure::Kind::TooLarge);
+            QCOMPARE(lastFailure(engine).kind, LoadFailure::Kind::TooLarge);
         }
     }
     status.clear();
     engine.navigate(m_server.url("/after").toString());
     QTRY_COMPARE(doneCount(status), 1);
-    QVERIFY2(!engine.lastFailure().failed(), qPrintable(engine.lastFailure().message));
+    QVERIFY2(!lastFailure(engine).failed(), qPrintable(lastFailure(engine).message));
     QCOMPARE(bodyText(engine), QStringLiteral("after"));
 }
 
@@ -641,7 +645,7 @@ void TestPageEngine::followsRefresh()
     QTRY_VERIFY(!engine.isRefreshPending() && !engine.isLoading());
     QCOMPARE(doneCount(status), pages);
     QCOMPARE(bodyText(engine), text);
-    QCOMPARE(engine.document().url(), m_server.url(finalTarget));
+    QCOMPARE(engine.lastLoad()->url, m_server.url(finalTarget));
 }
 
 void TestPageEngine::stopAndNavigateCancelPendingRefresh_data()
@@ -670,7 +674,7 @@ void TestPageEngine::stopAndNavigateCancelPendingRefresh()
     QTest::qWait(1300); // past the refresh's delay
     QCOMPARE(doneCount(status), byStop ? 1 : 2);
     QCOMPARE(bodyText(engine), byStop ? QStringLiteral("soon") : QString());
-    QVERIFY(!engine.lastFailure().failed());
+    QVERIFY(!lastFailure(engine).failed());
 }
 
 void TestPageEngine::tls_data()
@@ -711,7 +715,7 @@ void TestPageEngine::tls()
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(url.toString());
     QTRY_COMPARE(doneCount(status), 1);
-    QVERIFY2(engine.lastFailure().kind == kind, qPrintable(engine.lastFailure().message));
+    QVERIFY2(lastFailure(engine).kind == kind, qPrintable(lastFailure(engine).message));
     QCOMPARE(bodyText(engine), text);
 }
 

@@ -2,7 +2,6 @@
 // names through the fixture server as the engine's proxy.
 #include "BrowserProfile.h"
 #include "FixtureServer.h"
-#include "PageDocument.h"
 #include "PageEngine.h"
 #include "RiskControlModel.h"
 #include "StatusTexts.h"
@@ -53,8 +52,8 @@ Lookup TestSearchService::lookUp(FixtureServer &server, const BrowserSettings &s
             doneCount(status) > 0 && !engine.isLoading() && !engine.isRefreshPending(), 20000);
     }();
     Lookup lookup;
-    lookup.failure = engine.lastFailure();
-    lookup.text = engine.document().Body().Innertext();
+    lookup.failure = engine.lastLoad()->failure;
+    lookup.text = engine.lastLoad()->text;
     for (qsizetype i = before; i < server.requests().size(); ++i)
         lookup.targets.append(server.requests().at(i).host + ' ' + server.requests().at(i).target);
     return lookup;

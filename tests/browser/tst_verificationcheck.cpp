@@ -1,4 +1,3 @@
-#include "RenderedPage.h"
 #include "VerificationCheck.h"
 
 #include <QTest>
@@ -132,11 +131,7 @@ void TestVerificationCheck::byPage()
     QFETCH(QString, refreshUrl);
     QFETCH(QString, form);
 
-    RenderedPage page;
-    page.hasBody = true;
-    page.title = title;
-    page.bodyText = text;
-    const LoadFailure failure = verificationByPage(page, QUrl(url), QUrl(refreshUrl));
+    const LoadFailure failure = verificationByPage(title, text, QUrl(url), QUrl(refreshUrl));
     QCOMPARE(failure.kind,
              form.isEmpty() ? LoadFailure::Kind::None : LoadFailure::Kind::Verification);
     QVERIFY(failure.message.contains(form));

@@ -4,7 +4,9 @@
 #include "ProgramRun.h"
 #include "RiskControlModel.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -68,6 +70,20 @@ QStringList cityLines(const QStringList &cities)
     return lines;
 }
 
+// The renderer processes the program started that are still there (Linux).
+QStringList runningRenderers()
+{
+    const QString renderer =
+        QFileInfo(QueryProgram).dir().filePath(QStringLiteral("brisvane-renderer"));
+    QStringList pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : entries) {
+        if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == renderer)
+            pids << pid;
+    }
+    return pids;
+}
+
 ProgramRun run(const QStringList &arguments)
 {
     return runProgram(QueryProgram, arguments);
@@ -86,6 +102,7 @@ private slots:
     void lookup();
     void cityIsSearchedAsTyped();
     void timeoutIsEnforcedWhateverTheServerDoes();
+    void endsWithoutLeavingARender();
     void jsonParsesBack();
     void outputKeepsTheGivenOrder();
     void searchesGoOutOneAtATime();
@@ -233,6 +250,21 @@ void TestBrisvaneQuery::timeoutIsEnforcedWhateverTheServerDoes()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.contains("load failed: timed out after 1 s"), result.err.constData());
+}
+
+// The page takes the renderer about half a second of CPU; the lookup's time ends long before.
+void TestBrisvaneQuery::endsWithoutLeavingARender()
+{
+    const QByteArray deepPage = "<html><body>" + QByteArray("<div>").repeated(200000) +
+                                "空气质量指数：85 良 数据来源：站" +
+                                QByteArray("</div>").repeated(200000) + "</body></html>";
+    m_server.route("/deep/s", FixtureResponse::page(deepPage));
+    const ProgramRun result =
+        run({QStringLiteral("--timeout"), QStringLiteral("0.2"), QStringLiteral("--search-address"),
+             searchAddress("/deep/s"), QStringLiteral("北京")});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("timed out after 0.2 s"), result.err.constData());
+    QCOMPARE(runningRenderers(), QStringList());
 }
 
 void TestBrisvaneQuery::jsonParsesBack()

@@ -247,6 +247,12 @@ QString outcomeText(const LoadFailure &failure)
         return QStringLiteral("Network: ") + failure.message;
     case Kind::Stopped:
         return QStringLiteral("Stopped: ") + failure.message;
+    case Kind::RendererCrashed:
+        return QStringLiteral("RendererCrashed: ") + failure.message;
+    case Kind::RenderTimeout:
+        return QStringLiteral("RenderTimeout: ") + failure.message;
+    case Kind::RendererGarbage:
+        return QStringLiteral("RendererGarbage: ") + failure.message;
     case Kind::Verification:
         return QStringLiteral("Verification: ") + failure.message;
     }

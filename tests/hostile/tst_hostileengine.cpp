@@ -3,7 +3,6 @@
 #include "CaseFigures.h"
 #include "ExtractResult.h"
 #include "HostileCases.h"
-#include "PageDocument.h"
 #include "PageEngine.h"
 #include "SearchAddress.h"
 #include "StatusTexts.h"
@@ -50,12 +49,12 @@ void TestHostileEngine::hostileServer()
     // Idle with nothing pending, the engine has nothing more to say.
     QTRY_VERIFY_WITH_TIMEOUT(!engine.isLoading() && !engine.isRefreshPending(), CaseTimeoutMs);
     QTest::qWait(SettleMs);
-    figures.print(QString::fromUtf8(QTest::currentDataTag()), outcomeText(engine.lastFailure()));
+    figures.print(QString::fromUtf8(QTest::currentDataTag()), outcomeText(engine.lastLoad()->failure));
 
     QCOMPARE(doneCount(status), pages);
     QCOMPARE(status.last().at(0).toString(), QStringLiteral("完成"));
-    QCOMPARE(engine.lastFailure().kind, kind);
-    const QString text = engine.document().Body().Innertext();
+    QCOMPARE(engine.lastLoad()->failure.kind, kind);
+    const QString text = engine.lastLoad()->text;
     if (kind != LoadFailure::Kind::None)
         QCOMPARE(text, QString());
     QCOMPARE(ExtractResult(text), snippet);

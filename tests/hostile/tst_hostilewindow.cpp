@@ -3,7 +3,6 @@
 // keeps answering.
 #include "CaseFigures.h"
 #include "HostileCases.h"
-#include "PageDocument.h"
 #include "PageEngine.h"
 #include "StartUp.h"
 #include "StatusTexts.h"
@@ -69,14 +68,14 @@ void TestHostileWindow::hostileServer()
     const bool added = !snippet.isEmpty();
     figures.print(QString::fromUtf8(QTest::currentDataTag()),
                   added ? QStringLiteral("line added: ") + memo->toPlainText().left(40)
-                        : outcomeText(engine.lastFailure()));
+                        : outcomeText(engine.lastLoad()->failure));
 
     QCOMPARE(memo->toPlainText(), added ? HostileCity + snippet : QString());
     // A taken result parks the browser on about:blank, which raises one "完成" more.
     QCOMPARE(doneCount(status), pages + (added ? 1 : 0));
-    QCOMPARE(engine.lastFailure().kind, added ? LoadFailure::Kind::None : kind);
+    QCOMPARE(engine.lastLoad()->failure.kind, added ? LoadFailure::Kind::None : kind);
     if (added)
-        QCOMPARE(engine.document().url(), QUrl(QStringLiteral("about:blank")));
+        QCOMPARE(engine.lastLoad()->url, QUrl(QStringLiteral("about:blank")));
     QVERIFY2(figures.worstStallMs() < FreezeMs, "the window froze");
 }
 

@@ -1,14 +1,13 @@
 // page-text [--charset LABEL] URL-or-FILE
 // Prints the innerText of the page's body exactly as the engine computes it (UTF-8, no
 // newline added at the end), to compare the engine with a real browser. An address is
-// loaded like the hidden browser loads it, following the page's refreshes, and the last
-// page's text is printed. A file goes through the same decode, parse and text steps (its
-// refresh is not followed); --charset stands for the charset of a Content-Type header, for
-// a file saved from a server that sent one. Exits non-zero with a one-line reason on failure.
+// loaded like the hidden browser loads it, following the page's refreshes and rendered by
+// the renderer process, and the last page's text is printed. A file goes through the same
+// decode, parse and text steps in this process (its refresh is not followed); --charset
+// stands for the charset of a Content-Type header, for a file saved from a server that sent
+// one. Exits non-zero with a one-line reason on failure.
 
-#include "BrowserError.h"
 #include "ConsoleOutput.h"
-#include "PageDocument.h"
 #include "PageEngine.h"
 #include "PageRenderer.h"
 
@@ -68,15 +67,12 @@ int addressText(QCoreApplication &app, const QString &address)
     QObject::connect(&engine, &PageEngine::statusTextChanged, &app, [&](const QString &text) {
         if (!engine.isLastPageDone(text))
             return;
-        if (engine.lastFailure().failed()) {
-            const QString &message = engine.lastFailure().message;
+        const PageLoad &load = *engine.lastLoad();
+        if (load.failure.failed()) {
+            const QString &message = load.failure.message;
             status = fail(message.isEmpty() ? QStringLiteral("the page did not load") : message);
         } else {
-            try {
-                status = printText(engine.document().Body().Innertext());
-            } catch (const BrowserError &error) {
-                status = fail(QString::fromUtf8(error.what()));
-            }
+            status = printText(load.text);
         }
         app.quit();
     });

@@ -2,14 +2,42 @@
 
 #include "BrowserSettings.h"
 
+#include <QUrl>
 #include <QWidget>
 
-class PageDocument;
 class PageEngine;
+struct LoadFailure;
+struct PageLoad;
 
-// The hidden browser control: a thin widget around PageEngine. It never paints page content
-// and never opens a window. Every event is raised from the event loop, never from inside
-// Navigate or Stop, so a handler may call both from within its own event.
+// The page body as the window reads it: Body().Innertext().
+class BrowserBody
+{
+public:
+    explicit BrowserBody(const PageLoad &load) : m_load(&load) {}
+    QString Innertext() const;
+
+private:
+    const PageLoad *m_load;
+};
+
+// The page the browser holds, read as Document().Body().Innertext(); valid until the next
+// Navigate.
+class BrowserDocument
+{
+public:
+    explicit BrowserDocument(const PageLoad &load) : m_load(&load) {}
+    BrowserBody Body() const { return BrowserBody(*m_load); }
+    QUrl url() const;
+    const LoadFailure &loadFailure() const;
+
+private:
+    const PageLoad *m_load;
+};
+
+// The hidden browser control: the window's adapter around PageEngine. It turns each finished
+// load into the "完成" event and the page the window reads. It never paints page content and
+// never opens a window. Every event is raised from the event loop, never from inside Navigate
+// or Stop, so a handler may call both from within its own event.
 class TWebBrowser : public QWidget
 {
     Q_OBJECT
@@ -26,9 +54,8 @@ public:
     void Stop();
     void Navigate(const QString &address);
 
-    // Throws BrowserError before any document exists or while a new one loads. The reference
-    // stays valid until the next Navigate.
-    const PageDocument &Document() const;
+    // Throws BrowserError before any page has loaded and while a new one loads.
+    BrowserDocument Document() const;
 
     PageEngine *engine() const { return m_engine; }
 

@@ -1,6 +1,5 @@
 #include "BrowserError.h"
 #include "FixtureServer.h"
-#include "PageDocument.h"
 #include "StatusTexts.h"
 #include "TWebBrowser.h"
 

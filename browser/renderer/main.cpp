@@ -1,0 +1,104 @@
+// brisvane-renderer: turns the pages the engine sends it into their text, title, base and
+// refresh, one page at a time, over stdin and stdout (RenderProtocol.h). It runs apart from
+// the engine so that a page that crashes the parser, loops in it or eats memory takes only
+// this process down: the engine sees a failed load and starts a fresh renderer.
+// Exit status: 0 when stdin ends between requests, 2 for a request that is cut off or
+// malformed, 3 when a page needs more memory than the ceiling allows.
+#include "MemoryCeiling.h"
+#include "PageRenderer.h"
+#include "RenderProtocol.h"
+
+#include <QtEndian>
+
+#include <cstdio>
+#include <new>
+
+#if defined(Q_OS_WIN)
+#include <fcntl.h>
+#include <io.h>
+#elif defined(Q_OS_LINUX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Address space, not resident memory: the 30 MB page of the tests renders within 400 MiB of
+// it, and the result page of 1 MB within 100 MiB.
+constexpr qint64 MemoryCeilingBytes = qint64(1) << 30;
+constexpr qint64 MaxBodyBytes = qint64(1) << 30;
+#ifdef Q_OS_LINUX
+constexpr int PipeBytes = 1 << 20; // the most an unprivileged process may ask for by default
+#endif
+
+enum class Read
+{
+    Frame,
+    End, // stdin ended before the frame started
+    Bad
+};
+
+Read readFrame(QByteArray &payload, qint64 maxBytes)
+{
+    char head[RenderProtocol::LengthBytes];
+    const size_t got = std::fread(head, 1, sizeof(head), stdin);
+    if (got == 0 && std::feof(stdin))
+        return Read::End;
+    if (got != sizeof(head))
+        return Read::Bad;
+    const quint64 length = qFromLittleEndian<quint64>(head);
+    if (length > quint64(maxBytes))
+        return Read::Bad;
+    payload = QByteArray(qsizetype(length), Qt::Uninitialized);
+    return std::fread(payload.data(), 1, size_t(length), stdin) == length ? Read::Frame
+                                                                           : Read::Bad;
+}
+
+int serve()
+{
+    for (;;) {
+        QByteArray charset;
+        switch (readFrame(charset, RenderProtocol::MaxCharsetBytes)) {
+        case Read::End:
+            return 0;
+        case Read::Bad:
+            return 2;
+        case Read::Frame:
+            break;
+        }
+        QByteArray body;
+        if (readFrame(body, MaxBodyBytes) != Read::Frame)
+            return 2;
+        const RenderedPage page = renderPage(std::exchange(body, {}), charset);
+        const QByteArray reply = RenderProtocol::encodeReply(page);
+        if (std::fwrite(reply.constData(), 1, size_t(reply.size()), stdout) !=
+                size_t(reply.size()) ||
+            std::fflush(stdout) != 0)
+            return 2;
+    }
+}
+
+} // namespace
+
+int main()
+{
+#if defined(Q_OS_WIN)
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#elif defined(Q_OS_LINUX)
+    // The engine writes the page and reads the reply from its event loop, a pipe's worth at a
+    // time: through a pipe of 64 KiB, a window busy painting holds up a page of a megabyte for
+    // sixteen of its turns. A larger pipe takes it in one. Where the system refuses, the pipe
+    // stays as it is.
+    for (const int pipe : {STDIN_FILENO, STDOUT_FILENO})
+        fcntl(pipe, F_SETPIPE_SZ, PipeBytes);
+#endif
+#ifndef BRISVANE_NO_MEMORY_CEILING
+    limitOwnMemory(MemoryCeilingBytes);
+#endif
+    try {
+        return serve();
+    } catch (const std::bad_alloc &) {
+        return 3;
+    }
+}

@@ -1,0 +1,70 @@
+// A renderer that misbehaves as the page it is sent tells it to, so that tests can play every
+// way a real renderer can fail. The page's bytes are the command:
+//   "reply:TEXT"  answers with a page whose body text is TEXT, then waits for the next page
+//   "hang"        never answers
+//   "abort"       aborts
+//   "exit"        ends without answering
+//   "truncated"   writes half an answer and ends
+//   "garbage"     answers with bytes that are not a page
+//   "extra"       answers, then writes more
+#include "RenderProtocol.h"
+
+#include <QThread>
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool readFrame(QByteArray &payload)
+{
+    char head[RenderProtocol::LengthBytes];
+    if (std::fread(head, 1, sizeof(head), stdin) != sizeof(head))
+        return false;
+    payload = QByteArray(qsizetype(qFromLittleEndian<quint64>(head)), Qt::Uninitialized);
+    return std::fread(payload.data(), 1, size_t(payload.size()), stdin) == size_t(payload.size());
+}
+
+void write(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QByteArray replyWithText(const QByteArray &text)
+{
+    RenderedPage page;
+    page.hasBody = true;
+    page.bodyText = QString::fromUtf8(text);
+    return RenderProtocol::encodeReply(page);
+}
+
+} // namespace
+
+int main()
+{
+    QByteArray charset;
+    QByteArray command;
+    while (readFrame(charset) && readFrame(command)) {
+        if (command.startsWith("reply:")) {
+            write(replyWithText(command.mid(6)));
+        } else if (command == "hang") {
+            for (;;)
+                QThread::sleep(60);
+        } else if (command == "abort") {
+            std::abort();
+        } else if (command == "exit") {
+            return 0;
+        } else if (command == "truncated") {
+            const QByteArray reply = replyWithText("half");
+            write(reply.left(reply.size() / 2));
+            return 0;
+        } else if (command == "garbage") {
+            write(QByteArray("\x05\0\0\0\0\0\0\0hello", 13).repeated(3));
+        } else if (command == "extra") {
+            write(replyWithText("page") + "and more");
+        }
+    }
+    return 0;
+}
