@@ -22,8 +22,8 @@ PageJudgement JudgePage(const FinishedPage &page, const QString &city)
                            QStringLiteral("load failed: %1").arg(page.failureReason));
     if (page.verificationAsked)
         return withoutLine(Outcome::Verification,
-                           !page.failureReason.isEmpty()
-                               ? page.failureReason
+                           !page.verificationReason.isEmpty()
+                               ? page.verificationReason
                                : QStringLiteral("the search service answered with its "
                                                 "verification page (百度安全验证) instead of "
                                                 "results: %1")

@@ -6,8 +6,9 @@
 struct FinishedPage
 {
     bool loadFailed = false;
-    QString failureReason;         // one line, when the load failed or verification was asked
+    QString failureReason;         // one line, when the load failed
     bool verificationAsked = false; // the search service answered with its check page
+    QString verificationReason;    // which form the check took, in one line, when known
     QString finalAddress;          // after redirects and refreshes
     QString text;                  // the visible text of the page's body
 };
