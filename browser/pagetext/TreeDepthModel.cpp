@@ -125,6 +125,8 @@ void TreeDepthModel::clearBackTo(std::initializer_list<GumboTag> stops)
         pop();
 }
 
+// Foreign elements are passed over: the parser would take those named like the elements below
+// for HTML ones, but they reach it renamed (lastTagNeedsNewName).
 void TreeDepthModel::resetMode()
 {
     for (size_t i = m_stack.size(); i-- > 0;) {
@@ -133,7 +135,7 @@ void TreeDepthModel::resetMode()
             continue;
         switch (element.tag) {
         case GUMBO_TAG_SELECT:
-            m_mode = Mode::Select;
+            m_mode = selectModeAt(i);
             return;
         case GUMBO_TAG_TD:
         case GUMBO_TAG_TH:
@@ -174,6 +176,21 @@ void TreeDepthModel::resetMode()
         }
     }
     m_mode = Mode::Body;
+}
+
+// A <select> in a table, with no <template> in between, takes the table's parts as closing it.
+TreeDepthModel::Mode TreeDepthModel::selectModeAt(size_t index) const
+{
+    for (size_t i = index; i-- > 1;) {
+        const Element &ancestor = m_stack[i];
+        if (ancestor.ns != GUMBO_NAMESPACE_HTML)
+            continue;
+        if (ancestor.tag == GUMBO_TAG_TEMPLATE)
+            return Mode::Select;
+        if (ancestor.tag == GUMBO_TAG_TABLE)
+            return Mode::SelectInTable;
+    }
+    return Mode::Select;
 }
 
 // ---- active formatting elements ----

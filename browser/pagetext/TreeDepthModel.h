@@ -129,6 +129,7 @@ private:
     void closeCell();
     void clearBackTo(std::initializer_list<GumboTag> stops);
     void resetMode();
+    Mode selectModeAt(size_t index) const;
 
     void addFormatting(const MarkupScanner::Token &token);
     void insertMarker();
