@@ -16,9 +16,6 @@ namespace {
 // The shipped cap, and a small one that short inputs reach.
 constexpr int kShippedCap = 512;
 constexpr int kSmallCap = 24;
-// Past the cap, an element is opened and closed at once; before a cell the parser first opens
-// a table body and a row of its own. Those three may lie past the cap, nothing else.
-constexpr int kCapSlack = 3;
 
 } // namespace
 

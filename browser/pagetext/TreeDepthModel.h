@@ -12,18 +12,23 @@
 
 // Follows the parser's stack of open elements through a page's tags, to know how deep the
 // parser will nest each element before it builds anything: the rules that open and close
-// elements implicitly (a <p> closed by a <div>, table parts, options), foreign content, and
-// the formatting elements the parser opens again after a block. It keeps no tree, and its
-// work per tag is bounded by the depth it reports.
+// elements implicitly (a <p> closed by a <div>, table parts, options), foreign content, the
+// formatting elements the parser opens again after a block, and the adoption agency's moves.
+// It keeps no tree, and its work per tag is bounded by the depth it reports and the list of
+// formatting elements.
 //
-// Where a rule is not followed exactly, the model errs towards deeper, never shallower.
+// Where a rule is not followed exactly, the model errs towards deeper: every element the
+// parser holds open lies no deeper than the model says (tests compare the two on generated
+// pages). Elements the parser opens and closes within one tag are not counted: a void
+// element, the <p> of a stray </p>, and the form, label and input of an <isindex>, up to three
+// levels below the current node.
 class TreeDepthModel
 {
 public:
     TreeDepthModel();
 
-    // The number of open elements (<html> and <body> included).
-    int depth() const { return int(m_stack.size()); }
+    // The number of open elements (<html> and <body> included), framesets on top.
+    int depth() const { return int(m_stack.size()) + m_framesets; }
 
     // Feeds a start tag. Returns how the tokenizer reads what follows it.
     MarkupScanner::Content startTag(const MarkupScanner::Token &token);
@@ -124,6 +129,7 @@ private:
     bool currentIs(GumboTag tag) const;
     bool inScope(GumboTag tag, Scope scope) const;
     bool inScopeAny(std::initializer_list<GumboTag> tags, Scope scope) const;
+    bool inScope(std::uint32_t id) const; // that very element, in the default scope
     void generateImpliedEndTags(GumboTag except = GUMBO_TAG_LAST);
     void closeP();
     void closeCell();
@@ -138,6 +144,8 @@ private:
     void reconstructFormatting();
     void adoptionAgency(GumboTag tag);
     int lastFormattingIndex(GumboTag tag) const;
+    int formattingIndexOf(std::uint32_t id) const; // the entry for this open element, or -1
+    void renumberFormatting();
 
     std::vector<Element> m_stack;
     std::vector<Formatting> m_formatting;
@@ -146,7 +154,13 @@ private:
     std::uint32_t m_nextId = 1;
     qsizetype m_reopened = 0;
     std::uint32_t m_lastStartId = 0;
-    bool m_formOpen = false;
+    std::uint32_t m_formId = 0; // the parser's form element, open or not; 0 for none
     bool m_inText = false; // inside <script>, <style>, <title>...: only their end tag comes
     bool m_lastTagNeedsNewName = false;
+    // Framesets the parser may hold open. Before anything shows, a <frameset> takes the
+    // body's place, and then the parser nests framesets and ignores every other element;
+    // later it ignores <frameset>. The model counts each one on top of its stack either way,
+    // so that the stack itself holds only what the parser opens in the body.
+    int m_framesets = 0;
+    bool m_lastStartTagIsFrameset = false;
 };

@@ -236,15 +236,19 @@ void TreeDepthModel::endInBody(const Token &token)
                 popUntil(GUMBO_TAG_FORM);
             return;
         }
-        if (!m_formOpen)
+    {
+        const std::uint32_t form = m_formId;
+        m_formId = 0;
+        if (form == 0 || !inScope(form))
             return;
-        m_formOpen = false;
-        // The parser takes the form out of the stack wherever it is; the model only pops it
-        // when it is on top and otherwise counts it on.
+        // The parser takes the form out of the stack wherever it is, but what it held stays
+        // inside it in the tree: the model only pops it when it is on top and otherwise
+        // counts it on.
         generateImpliedEndTags();
         if (currentIs(GUMBO_TAG_FORM))
             pop();
         return;
+    }
     case GUMBO_TAG_P:
         if (!inScope(GUMBO_TAG_P, Scope::Button))
             return; // an empty <p> opens and closes
@@ -280,6 +284,11 @@ void TreeDepthModel::endInBody(const Token &token)
         return;
     case GUMBO_TAG_BR:
         reconstructFormatting();
+        return;
+    case GUMBO_TAG_FRAMESET:
+        if (m_framesets > 0)
+            --m_framesets;
+        m_lastStartTagIsFrameset = false;
         return;
     default:
         break;

@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+// How many elements the pre-pass lets the parser's tree nest past its cap: the element past it,
+// opened and closed at once, and before a cell the table body and row the parser opens itself.
+constexpr int kCapSlack = 3;
+
 // How many elements the longest path down from `root` holds, `root` included. Walked with a
 // list of its own: the call stack would not hold the trees this is used on.
 inline int elementDepth(const GumboNode *root)

@@ -1,36 +1,152 @@
 #include "HtmlNodes.h"
+#include "MarkupScanner.h"
 #include "PageRenderer.h"
 #include "ParsedHtml.h"
 #include "ParserPrepass.h"
+#include "TreeDepth.h"
+#include "TreeDepthModel.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <climits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
 
-int treeDepth(const GumboNode *root)
-{
-    int deepest = 0;
-    std::vector<std::pair<const GumboNode *, int>> pending{{root, 1}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        deepest = std::max(deepest, depth);
-        const GumboVector *children = childrenOf(node);
-        for (unsigned i = 0; children && i < children->length; ++i) {
-            if (isElement(childAt(children, i)))
-                pending.emplace_back(childAt(children, i), depth + 1);
-        }
-    }
-    return deepest;
-}
-
 QByteArray nested(const QByteArray &open, const QByteArray &close, int depth,
                   const QByteArray &inside = "deepest text")
 {
     return "<!DOCTYPE html><body>" + open.repeated(depth) + inside + close.repeated(depth);
+}
+
+// Tags that switch the parser's modes, open or close elements implicitly, or nest, with their
+// end tags, text and character data in between.
+class TagSoup
+{
+public:
+    explicit TagSoup(quint32 seed) : m_random(seed) {}
+
+    QByteArray page(int maxTokens)
+    {
+        static const QByteArray tags[] = {
+            "table",  "caption", "colgroup", "col",      "tbody",  "thead",    "tr",
+            "td",     "th",      "select",   "option",   "optgroup", "template", "math",
+            "svg",    "mi",      "mtext",    "annotation-xml encoding=text/html",
+            "foreignObject", "desc", "title", "p",       "div",    "li",       "dd",
+            "b",      "a",       "nobr",     "font",     "form",   "button",   "h1",
+            "ruby",   "rt",      "object",   "input",    "textarea", "frameset", "frame",
+            "isindex", "image",  "menuitem", "html",     "body",   "head",     "br",
+            "main",   "span",   "marquee",  "noframes", "script"};
+        QByteArray page;
+        const int tokens = 1 + int(m_random.bounded(maxTokens));
+        for (int i = 0; i < tokens; ++i) {
+            const QByteArray &tag = tags[m_random.bounded(int(std::size(tags)))];
+            switch (m_random.bounded(10)) {
+            case 0:
+                page += "x";
+                break;
+            case 1:
+                page += " ";
+                break;
+            case 2:
+                page += "<![CDATA[y]]>";
+                break;
+            case 3:
+            case 4:
+            case 5:
+                page += "</" + tag.split(' ').first() + ">";
+                break;
+            default:
+                page += "<" + tag + ">";
+                break;
+            }
+        }
+        return page;
+    }
+
+private:
+    QRandomGenerator m_random;
+};
+
+constexpr quint32 kSoupSeed = 11;
+constexpr int kSoupPages = 10000;
+constexpr int kSoupCap = 16;
+
+// What the model says of a tag, found by where the tag starts: how many elements are open
+// after it, and whether the last of them is the one the tag made.
+struct Modelled
+{
+    int depth = 0;
+    bool open = false;
+};
+
+std::unordered_map<unsigned, Modelled> modelTags(const QByteArray &html)
+{
+    std::unordered_map<unsigned, Modelled> tags;
+    MarkupScanner scanner(html);
+    TreeDepthModel model;
+    for (;;) {
+        scanner.setForeign(model.inForeignContent());
+        const MarkupScanner::Token token = scanner.next();
+        switch (token.type) {
+        case MarkupScanner::TokenType::End:
+            return tags;
+        case MarkupScanner::TokenType::Text:
+            model.text(token.whitespaceOnly);
+            break;
+        case MarkupScanner::TokenType::CharacterData:
+            model.text(false);
+            break;
+        case MarkupScanner::TokenType::EndTag:
+            model.endTag(token);
+            tags[unsigned(token.begin)] = {model.depth(), false};
+            break;
+        case MarkupScanner::TokenType::StartTag:
+            scanner.readContentAs(model.startTag(token), token.name);
+            tags[unsigned(token.begin)] = {model.depth(), model.lastStartTagIsCurrent()};
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The first element of the parser's tree that lies deeper than the model said, as text. An
+// element the model does not hold open was opened and closed at once: it lies just below the
+// current node (<br>, the <p> of a stray </p>), or for an <isindex> up to three below (a
+// form holding a label holding an input). Copies of formatting elements carry the place of
+// the tag they copy and are left out.
+QString deeperThanModelled(const QByteArray &html)
+{
+    const std::unordered_map<unsigned, Modelled> modelled = modelTags(html);
+    const ParsedHtml tree(html);
+    std::vector<std::pair<const GumboNode *, int>> pending{{tree.root(), 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        const unsigned copied =
+            GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+        const auto found = modelled.find(node->v.element.start_pos.offset);
+        if (!(node->parse_flags & copied) && found != modelled.end()) {
+            const int below = (node->parse_flags & GUMBO_INSERTION_FROM_ISINDEX) ? 3 : 1;
+            const int modelledDepth = found->second.depth + (found->second.open ? 0 : below);
+            if (depth > modelledDepth)
+                return QStringLiteral("<%1> at byte %2: %3 deep, modelled %4")
+                    .arg(QString::fromStdString(elementName(node)))
+                    .arg(node->v.element.start_pos.offset)
+                    .arg(depth)
+                    .arg(modelledDepth);
+        }
+        const GumboVector *children = childrenOf(node);
+        for (unsigned i = 0; i < children->length; ++i) {
+            if (isElement(childAt(children, i)))
+                pending.emplace_back(childAt(children, i), depth + 1);
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -51,6 +167,9 @@ private slots:
     void parserDoesNotAbort_data();
     void parserDoesNotAbort();
     void endsPastTheElementLimit();
+    void treeStaysWithinTheCap_data();
+    void treeStaysWithinTheCap();
+    void modelErrsTowardsDeeper();
 };
 
 void TestParserPrepass::leavesOrdinaryPagesAlone_data()
@@ -100,8 +219,8 @@ void TestParserPrepass::capsNesting()
     constexpr int limit = 10;
     const ParsedHtml tree(prepareForParser(html, limit));
     // The element past the limit is still there, empty: its content went one level up.
-    QVERIFY2(treeDepth(tree.root()) <= limit + 2,
-             qPrintable(QString::number(treeDepth(tree.root()))));
+    QVERIFY2(elementDepth(tree.root()) <= limit + 2,
+             qPrintable(QString::number(elementDepth(tree.root()))));
 }
 
 void TestParserPrepass::deepPagesKeepTheirText_data()
@@ -163,6 +282,47 @@ void TestParserPrepass::endsPastTheElementLimit()
     const QByteArray html = "<body>" + QByteArray("<p>a").repeated(10) + "<script>x</script>tail";
     QCOMPARE(prepareForParser(html, 512, 11), "<body>" + QByteArray("<p>a").repeated(10));
     QVERIFY(prepareForParser(html, 512, 12).constData() == html.constData());
+}
+
+// Generated pages against the parser itself: whatever comes before the deep part, the tree
+// stays within the cap.
+void TestParserPrepass::treeStaysWithinTheCap_data()
+{
+    QTest::addColumn<int>("soupTokens");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("tag soup") << 40 << QByteArray();
+    QTest::newRow("tag soup, then nested divs")
+        << 16 << QByteArray("<div>").repeated(2 * kSoupCap);
+    QTest::newRow("tag soup, then nested tables")
+        << 16 << QByteArray("<table><td>").repeated(kSoupCap);
+    QTest::newRow("tag soup, then lists and bold") << 16 << QByteArray("<ul><li><b>").repeated(kSoupCap);
+}
+
+void TestParserPrepass::treeStaysWithinTheCap()
+{
+    QFETCH(int, soupTokens);
+    QFETCH(QByteArray, tail);
+    TagSoup soup(kSoupSeed);
+    for (int i = 0; i < kSoupPages; ++i) {
+        const QByteArray page = soup.page(soupTokens) + tail + "x";
+        const ParsedHtml tree(prepareForParser(page, kSoupCap));
+        const int depth = elementDepth(tree.root());
+        if (depth > kSoupCap + kCapSlack)
+            QFAIL(qPrintable(QStringLiteral("%1 deep: %2").arg(depth).arg(QString::fromUtf8(page))));
+    }
+}
+
+// The model may count elements the parser does not open, never miss one it does.
+void TestParserPrepass::modelErrsTowardsDeeper()
+{
+    TagSoup soup(kSoupSeed);
+    for (int i = 0; i < kSoupPages; ++i) {
+        const QByteArray page = soup.page(40);
+        // Uncapped, but with the renaming that keeps the parser from aborting.
+        const QString deeper = deeperThanModelled(prepareForParser(page, INT_MAX));
+        if (!deeper.isEmpty())
+            QFAIL(qPrintable(deeper + ": " + QString::fromUtf8(page)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestParserPrepass)
