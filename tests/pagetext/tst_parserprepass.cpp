@@ -22,28 +22,19 @@ QByteArray nested(const QByteArray &open, const QByteArray &close, int depth,
     return "<!DOCTYPE html><body>" + open.repeated(depth) + inside + close.repeated(depth);
 }
 
-// Tags that switch the parser's modes, open or close elements implicitly, or nest, with their
-// end tags, text and character data in between.
+// Pages of random tags from a given set, with their end tags, text and character data in
+// between. The same seed gives the same pages.
 class TagSoup
 {
 public:
-    explicit TagSoup(quint32 seed) : m_random(seed) {}
+    TagSoup(QByteArrayList tags, quint32 seed) : m_tags(std::move(tags)), m_random(seed) {}
 
     QByteArray page(int maxTokens)
     {
-        static const QByteArray tags[] = {
-            "table",  "caption", "colgroup", "col",      "tbody",  "thead",    "tr",
-            "td",     "th",      "select",   "option",   "optgroup", "template", "math",
-            "svg",    "mi",      "mtext",    "annotation-xml encoding=text/html",
-            "foreignObject", "desc", "title", "p",       "div",    "li",       "dd",
-            "b",      "a",       "nobr",     "font",     "form",   "button",   "h1",
-            "ruby",   "rt",      "object",   "input",    "textarea", "frameset", "frame",
-            "isindex", "image",  "menuitem", "html",     "body",   "head",     "br",
-            "main",   "span",   "marquee",  "noframes", "script"};
         QByteArray page;
         const int tokens = 1 + int(m_random.bounded(maxTokens));
         for (int i = 0; i < tokens; ++i) {
-            const QByteArray &tag = tags[m_random.bounded(int(std::size(tags)))];
+            const QByteArray &tag = m_tags[m_random.bounded(int(m_tags.size()))];
             switch (m_random.bounded(10)) {
             case 0:
                 page += "x";
@@ -68,11 +59,25 @@ public:
     }
 
 private:
+    QByteArrayList m_tags;
     QRandomGenerator m_random;
 };
 
+// Tags that switch the parser's modes between tables, selects, templates and foreign content.
+const QByteArrayList kTableTags = {"table", "caption", "tr",       "td",   "select", "option",
+                                   "template", "math", "mi", "svg", "foreignObject"};
+// Tags that close others implicitly, are opened again, or replace the body.
+const QByteArrayList kBlockTags = {"p",    "div",     "li",   "dd",     "b",      "a",
+                                   "nobr", "font",    "form", "button", "isindex", "span",
+                                   "main", "object",  "h1",   "frameset", "frame", "svg"};
+const QByteArrayList kAllTags =
+    kTableTags + kBlockTags +
+    QByteArrayList{"colgroup", "col", "tbody", "thead", "th", "optgroup", "mtext", "annotation-xml encoding=text/html",
+                   "desc", "title", "ruby", "rt", "input", "textarea", "image", "menuitem",
+                   "html", "body", "head", "br", "marquee", "noframes", "script"};
+
 constexpr quint32 kSoupSeed = 11;
-constexpr int kSoupPages = 10000;
+constexpr int kSoupPages = 5000;
 constexpr int kSoupCap = 16;
 
 // What the model says of a tag, found by where the tag starts: how many elements are open
@@ -169,6 +174,7 @@ private slots:
     void endsPastTheElementLimit();
     void treeStaysWithinTheCap_data();
     void treeStaysWithinTheCap();
+    void modelErrsTowardsDeeper_data();
     void modelErrsTowardsDeeper();
 };
 
@@ -209,6 +215,9 @@ void TestParserPrepass::capsNesting_data()
     QTest::newRow("svg groups") << nested("<svg>", "</svg>", 1, QByteArray("<g>").repeated(50));
     QTest::newRow("reopened formatting") << "<body>" + QByteArray("<p><font id=1>x").repeated(20) +
                                                 QByteArray("<p><font id=2>y").repeated(20);
+    QTest::newRow("divs after a select closed in a table")
+        << "<body><table><select><template></template></table>" +
+               QByteArray("<div>").repeated(50) + "deepest text";
     QTest::newRow("tags inside a deep script stay text")
         << nested("<div>", "</div>", 50, "<script>" + QByteArray("<p>").repeated(20) + "</script>");
 }
@@ -256,6 +265,10 @@ void TestParserPrepass::parserDoesNotAbort_data()
     // mode to theirs and abort on a failed check.
     QTest::newRow("select in MathML, then a select in a table")
         << QByteArray("<table><math><select><mi><select></select>x<td>") << "x";
+    QTest::newRow("the same after a select closed in a table")
+        << QByteArray("<table><select><template></template></table>"
+                      "<table><math><select><mi><select></select>x<td>")
+        << "x";
     QTest::newRow("select in SVG, then a caption")
         << QByteArray("<table><svg><select><desc><select><caption>") << "";
     QTest::newRow("select in SVG under foreignObject")
@@ -288,34 +301,52 @@ void TestParserPrepass::endsPastTheElementLimit()
 // stays within the cap.
 void TestParserPrepass::treeStaysWithinTheCap_data()
 {
+    QTest::addColumn<QByteArrayList>("tags");
     QTest::addColumn<int>("soupTokens");
     QTest::addColumn<QByteArray>("tail");
-    QTest::newRow("tag soup") << 40 << QByteArray();
-    QTest::newRow("tag soup, then nested divs")
-        << 16 << QByteArray("<div>").repeated(2 * kSoupCap);
-    QTest::newRow("tag soup, then nested tables")
-        << 16 << QByteArray("<table><td>").repeated(kSoupCap);
-    QTest::newRow("tag soup, then lists and bold") << 16 << QByteArray("<ul><li><b>").repeated(kSoupCap);
+    const QByteArray divs = QByteArray("<div>").repeated(2 * kSoupCap);
+    QTest::newRow("table parts and selects, then divs") << kTableTags << 24 << divs;
+    QTest::newRow("table parts and selects, then tables")
+        << kTableTags << 24 << QByteArray("<table><td>").repeated(kSoupCap);
+    QTest::newRow("blocks and formatting, then divs") << kBlockTags << 24 << divs;
+    QTest::newRow("blocks and formatting, then framesets")
+        << kBlockTags << 8 << QByteArray("<frameset>").repeated(2 * kSoupCap);
+    QTest::newRow("every tag") << kAllTags << 40 << QByteArray();
+    QTest::newRow("every tag, then lists and bold")
+        << kAllTags << 16 << QByteArray("<ul><li><b>").repeated(kSoupCap);
 }
 
 void TestParserPrepass::treeStaysWithinTheCap()
 {
+    QFETCH(QByteArrayList, tags);
     QFETCH(int, soupTokens);
     QFETCH(QByteArray, tail);
-    TagSoup soup(kSoupSeed);
+    TagSoup soup(tags, kSoupSeed);
     for (int i = 0; i < kSoupPages; ++i) {
         const QByteArray page = soup.page(soupTokens) + tail + "x";
         const ParsedHtml tree(prepareForParser(page, kSoupCap));
         const int depth = elementDepth(tree.root());
         if (depth > kSoupCap + kCapSlack)
-            QFAIL(qPrintable(QStringLiteral("%1 deep: %2").arg(depth).arg(QString::fromUtf8(page))));
+            QFAIL(qPrintable(QStringLiteral("page %1, %2 deep: %3")
+                                .arg(i)
+                                .arg(depth)
+                                .arg(QString::fromUtf8(page))));
     }
+}
+
+void TestParserPrepass::modelErrsTowardsDeeper_data()
+{
+    QTest::addColumn<QByteArrayList>("tags");
+    QTest::newRow("table parts and selects") << kTableTags;
+    QTest::newRow("blocks and formatting") << kBlockTags;
+    QTest::newRow("every tag") << kAllTags;
 }
 
 // The model may count elements the parser does not open, never miss one it does.
 void TestParserPrepass::modelErrsTowardsDeeper()
 {
-    TagSoup soup(kSoupSeed);
+    QFETCH(QByteArrayList, tags);
+    TagSoup soup(tags, kSoupSeed);
     for (int i = 0; i < kSoupPages; ++i) {
         const QByteArray page = soup.page(40);
         // Uncapped, but with the renaming that keeps the parser from aborting.
