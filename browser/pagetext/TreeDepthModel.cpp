@@ -49,7 +49,31 @@ void TreeDepthModel::pop()
 {
     // <html> stays, as it does in the parser.
     if (m_stack.size() > 1)
-        m_stack.pop_back();
+        truncate(m_stack.size() - 1);
+}
+
+void TreeDepthModel::truncate(size_t size)
+{
+    for (size_t i = size; i < m_stack.size(); ++i)
+        m_outOfStack -= m_stack[i].outOfStack;
+    m_stack.resize(size);
+}
+
+void TreeDepthModel::removeFromStack(std::uint32_t id)
+{
+    for (size_t i = m_stack.size(); i-- > 1;) {
+        if (m_stack[i].id != id)
+            continue;
+        if (i + 1 == m_stack.size()) {
+            pop();
+            return;
+        }
+        m_stack[i + 1].outOfStack += 1 + m_stack[i].outOfStack;
+        ++m_outOfStack;
+        m_stack.erase(m_stack.begin() + std::ptrdiff_t(i));
+        renumberFormatting();
+        return;
+    }
 }
 
 bool TreeDepthModel::currentIs(GumboTag tag) const
@@ -66,7 +90,7 @@ void TreeDepthModel::popUntilAny(std::initializer_list<GumboTag> tags)
 {
     for (size_t i = m_stack.size(); i-- > 1;) {
         if (m_stack[i].ns == GUMBO_NAMESPACE_HTML && tagIn(m_stack[i].tag, tags)) {
-            m_stack.resize(i);
+            truncate(i);
             return;
         }
     }
@@ -97,7 +121,7 @@ bool TreeDepthModel::inScopeAny(std::initializer_list<GumboTag> tags, Scope scop
     return false;
 }
 
-bool TreeDepthModel::inScope(std::uint32_t id) const
+bool TreeDepthModel::elementInScope(std::uint32_t id) const
 {
     for (size_t i = m_stack.size(); i-- > 0;) {
         if (m_stack[i].id == id)
@@ -318,7 +342,7 @@ void TreeDepthModel::adoptionAgency(GumboTag tag)
         while (furthest < m_stack.size() && !(m_stack[furthest].categories & kSpecial))
             ++furthest;
         if (furthest == m_stack.size()) {
-            m_stack.resize(formatting);
+            truncate(formatting);
             m_formatting.erase(m_formatting.begin() + index);
             return;
         }
@@ -342,22 +366,29 @@ void TreeDepthModel::adoptionAgency(GumboTag tag)
             if (entry < 0)
                 continue;
             m_stack[i].id = m_nextId++;
+            m_stack[i].outOfStack = 0;
             m_formatting[size_t(entry)].id = m_stack[i].id;
             if (!copied)
                 bookmark = entry + 1;
             copied = true;
             kept[i - formatting] = true;
         }
+        // In the tree, the copies and the furthest block now hang right below one another.
         for (size_t i = formatting + 1; i < furthest; ++i) {
             if (kept[i - formatting])
                 stack.push_back(m_stack[i]);
         }
         stack.push_back(m_stack[furthest]);
+        stack.back().outOfStack = 0;
         Element copy = m_stack[formatting];
         copy.id = m_nextId++;
+        copy.outOfStack = 0;
         stack.push_back(copy);
         stack.insert(stack.end(), m_stack.begin() + std::ptrdiff_t(furthest) + 1, m_stack.end());
         m_stack = std::move(stack);
+        m_outOfStack = 0;
+        for (const Element &element : m_stack)
+            m_outOfStack += element.outOfStack;
 
         const int old = formattingIndexOf(formattingId);
         Formatting moved = m_formatting[size_t(old)];

@@ -228,27 +228,8 @@ void TreeDepthModel::endInBody(const Token &token)
         popUntil(tag);
         return;
     case GUMBO_TAG_FORM:
-        if (templateOpen()) {
-            if (!inScope(GUMBO_TAG_FORM, Scope::Default))
-                return;
-            generateImpliedEndTags();
-            if (currentIs(GUMBO_TAG_FORM))
-                popUntil(GUMBO_TAG_FORM);
-            return;
-        }
-    {
-        const std::uint32_t form = m_formId;
-        m_formId = 0;
-        if (form == 0 || !inScope(form))
-            return;
-        // The parser takes the form out of the stack wherever it is, but what it held stays
-        // inside it in the tree: the model only pops it when it is on top and otherwise
-        // counts it on.
-        generateImpliedEndTags();
-        if (currentIs(GUMBO_TAG_FORM))
-            pop();
+        endForm();
         return;
-    }
     case GUMBO_TAG_P:
         if (!inScope(GUMBO_TAG_P, Scope::Button))
             return; // an empty <p> opens and closes
@@ -304,12 +285,30 @@ void TreeDepthModel::endInBody(const Token &token)
         if (node.ns == GUMBO_NAMESPACE_HTML && node.tag == tag) {
             generateImpliedEndTags(tag);
             if (m_stack.size() > i)
-                m_stack.resize(std::max<size_t>(i, 1));
+                truncate(std::max<size_t>(i, 1));
             return;
         }
         if ((node.categories & kSpecial))
             return;
     }
+}
+
+void TreeDepthModel::endForm()
+{
+    if (templateOpen()) {
+        if (!inScope(GUMBO_TAG_FORM, Scope::Default))
+            return;
+        generateImpliedEndTags();
+        if (currentIs(GUMBO_TAG_FORM))
+            popUntil(GUMBO_TAG_FORM);
+        return;
+    }
+    const std::uint32_t form = m_formId;
+    m_formId = 0;
+    if (form == 0 || !elementInScope(form))
+        return;
+    generateImpliedEndTags();
+    removeFromStack(form); // wherever it is
 }
 
 void TreeDepthModel::endForeign(const Token &token)
@@ -320,7 +319,7 @@ void TreeDepthModel::endForeign(const Token &token)
             break;
         if (equalsIgnoringAsciiCase(node.name, token.name)) {
             m_lastTagNeedsNewName = node.renamed;
-            m_stack.resize(i);
+            truncate(i);
             return;
         }
     }

@@ -260,11 +260,13 @@ Content TreeDepthModel::startInBody(const Token &token)
     case GUMBO_TAG_A:
         if (lastFormattingIndex(GUMBO_TAG_A) >= 0) {
             adoptionAgency(GUMBO_TAG_A);
-            // An <a> the adoption agency left behind leaves the list; the parser also takes
-            // it out of the stack, but what it holds stays inside it in the tree.
+            // An <a> the adoption agency left behind goes from the list and the stack.
             const int left = lastFormattingIndex(GUMBO_TAG_A);
-            if (left >= 0)
+            if (left >= 0) {
+                const std::uint32_t id = m_formatting[size_t(left)].id;
                 m_formatting.erase(m_formatting.begin() + left);
+                removeFromStack(id);
+            }
         }
         reconstructFormatting();
         push(token, GUMBO_NAMESPACE_HTML);

@@ -64,17 +64,20 @@ private:
 };
 
 // Tags that switch the parser's modes between tables, selects, templates and foreign content.
-const QByteArrayList kTableTags = {"table", "caption", "tr",       "td",   "select", "option",
-                                   "template", "math", "mi", "svg", "foreignObject"};
+const QByteArrayList kTableTags = {"table",    "caption", "tr", "td",  "select",       "option",
+                                   "template", "math",    "mi", "svg", "foreignObject"};
 // Tags that close others implicitly, are opened again, or replace the body.
-const QByteArrayList kBlockTags = {"p",    "div",     "li",   "dd",     "b",      "a",
-                                   "nobr", "font",    "form", "button", "isindex", "span",
-                                   "main", "object",  "h1",   "frameset", "frame", "svg"};
+const QByteArrayList kBlockTags = {"p",    "div",    "li",   "dd",       "b",       "a",
+                                   "nobr", "font",   "form", "button",   "isindex", "span",
+                                   "main", "object", "h1",   "frameset", "frame",   "svg"};
 const QByteArrayList kAllTags =
     kTableTags + kBlockTags +
-    QByteArrayList{"colgroup", "col", "tbody", "thead", "th", "optgroup", "mtext", "annotation-xml encoding=text/html",
-                   "desc", "title", "ruby", "rt", "input", "textarea", "image", "menuitem",
-                   "html", "body", "head", "br", "marquee", "noframes", "script"};
+    QByteArrayList{"colgroup", "col",      "tbody", "thead",
+                   "th",       "optgroup", "mtext", "annotation-xml encoding=text/html",
+                   "desc",     "title",    "ruby",  "rt",
+                   "input",    "textarea", "image", "menuitem",
+                   "html",     "body",     "head",  "br",
+                   "marquee",  "noframes", "script"};
 
 constexpr quint32 kSoupSeed = 11;
 constexpr int kSoupPages = 5000;
@@ -132,8 +135,8 @@ QString deeperThanModelled(const QByteArray &html)
     while (!pending.empty()) {
         const auto [node, depth] = pending.back();
         pending.pop_back();
-        const unsigned copied =
-            GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+        const unsigned copied = GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT |
+                                GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
         const auto found = modelled.find(node->v.element.start_pos.offset);
         if (!(node->parse_flags & copied) && found != modelled.end()) {
             const int below = (node->parse_flags & GUMBO_INSERTION_FROM_ISINDEX) ? 3 : 1;
@@ -216,8 +219,8 @@ void TestParserPrepass::capsNesting_data()
     QTest::newRow("reopened formatting") << "<body>" + QByteArray("<p><font id=1>x").repeated(20) +
                                                 QByteArray("<p><font id=2>y").repeated(20);
     QTest::newRow("divs after a select closed in a table")
-        << "<body><table><select><template></template></table>" +
-               QByteArray("<div>").repeated(50) + "deepest text";
+        << "<body><table><select><template></template></table>" + QByteArray("<div>").repeated(50) +
+               "deepest text";
     QTest::newRow("tags inside a deep script stay text")
         << nested("<div>", "</div>", 50, "<script>" + QByteArray("<p>").repeated(20) + "</script>");
 }
@@ -328,9 +331,9 @@ void TestParserPrepass::treeStaysWithinTheCap()
         const int depth = elementDepth(tree.root());
         if (depth > kSoupCap + kCapSlack)
             QFAIL(qPrintable(QStringLiteral("page %1, %2 deep: %3")
-                                .arg(i)
-                                .arg(depth)
-                                .arg(QString::fromUtf8(page))));
+                                 .arg(i)
+                                 .arg(depth)
+                                 .arg(QString::fromUtf8(page))));
     }
 }
 
