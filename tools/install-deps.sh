@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgumbo-dev zlib1g-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev
     fonts-wqy-microhei
 )
 if [[ "${1:-}" == "--test" ]]; then
