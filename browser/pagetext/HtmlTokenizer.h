@@ -1,10 +1,12 @@
 #pragma once
 
 #include "HtmlToken.h"
+#include "TokenText.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class ParseArena;
@@ -34,7 +36,81 @@ public:
     void setLastStartTag(std::string_view name);
 
 private:
-    // (implementation state follows; not part of the interface)
-    std::string_view m_input;
+    // Every state of the tokenizer but those of character references, which are read in one go.
+    enum class Mode : unsigned char {
+        Data, RcData, RawText, ScriptData, PlainText, TagOpen, EndTagOpen, TagName,
+        RcDataLessThan, RawTextLessThan, ScriptDataLessThan, ScriptDataEscapeStart,
+        ScriptDataEscapeStartDash, ScriptDataEscaped, ScriptDataEscapedDash,
+        ScriptDataEscapedDashDash, ScriptDataEscapedLessThan, ScriptDataDoubleEscaped,
+        ScriptDataDoubleEscapedDash, ScriptDataDoubleEscapedDashDash,
+        ScriptDataDoubleEscapedLessThan, BeforeAttributeName, AttributeName,
+        AfterAttributeName, BeforeAttributeValue, AttributeValueDoubleQuoted,
+        AttributeValueSingleQuoted, AttributeValueUnquoted, AfterAttributeValueQuoted,
+        SelfClosingStartTag, BogusComment, MarkupDeclarationOpen, CommentStart,
+        CommentStartDash, Comment, CommentLessThan, CommentLessThanBang,
+        CommentLessThanBangDash, CommentLessThanBangDashDash, CommentEndDash, CommentEnd,
+        CommentEndBang, Doctype, BeforeDoctypeName, DoctypeName, AfterDoctypeName,
+        AfterDoctypePublicKeyword, BeforeDoctypePublicId, DoctypePublicIdDoubleQuoted,
+        DoctypePublicIdSingleQuoted, AfterDoctypePublicId, BetweenDoctypePublicAndSystemIds,
+        AfterDoctypeSystemKeyword, BeforeDoctypeSystemId, DoctypeSystemIdDoubleQuoted,
+        DoctypeSystemIdSingleQuoted, AfterDoctypeSystemId, BogusDoctype, CdataSection,
+        CdataSectionBracket, CdataSectionEnd, Finished
+    };
+
+    void run();
+    int peek() const;
+    void advance();
+    void take(TokenText &out);
+    void takeReplacingNull(TokenText &out);
+    void takeLowercased(TokenText &out);
+    void consumeCharacterReference(TokenText &out, bool inAttribute);
+    void endTagOrText(Mode textMode);
+    void scriptEscapeChange(Mode onScript, Mode otherwise);
+
+    void startTag(bool isEndTag);
+    void startAttribute();
+    void finishAttributeName();
+    void commitAttribute();
+    void startDoctype();
+    void queueToken(const HtmlToken &token);
+    void emitTag();
+    void emitComment();
+    void emitDoctype();
+    void emitEndOfFile();
+
+    const char *m_input;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
     ParseArena &m_arena;
+    Mode m_mode = Mode::Data;
+    bool m_cdataAllowed = false;
+    std::string m_lastStartTag;
+
+    std::size_t m_markupStart = 0; // where the '<' of the markup being read is
+    TokenText m_text;
+
+    bool m_isEndTag = false;
+    bool m_selfClosing = false;
+    TokenText m_tagName;
+    std::vector<HtmlAttribute> m_attributes;
+    std::unordered_set<std::string_view> m_attributeNameSet; // used on tags with many
+    bool m_attributeOpen = false;
+    bool m_attributeDropped = false;
+    std::string_view m_attributeKeptName;
+    TokenText m_attributeName;
+    TokenText m_attributeValue;
+
+    TokenText m_comment;
+
+    bool m_doctypeHasName = false;
+    bool m_forceQuirks = false;
+    bool m_hasPublicId = false;
+    bool m_hasSystemId = false;
+    TokenText m_doctypeName;
+    TokenText m_publicId;
+    TokenText m_systemId;
+
+    HtmlToken m_queue[2];
+    std::size_t m_queueHead = 0;
+    std::size_t m_queueSize = 0;
 };
