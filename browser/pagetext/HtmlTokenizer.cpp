@@ -133,7 +133,7 @@ void HtmlTokenizer::setLastStartTag(std::string_view name)
     m_lastStartTag = name;
 }
 
-int HtmlTokenizer::peek() const
+inline int HtmlTokenizer::peek() const
 {
     if (m_pos >= m_size)
         return kEndOfInput;
@@ -141,7 +141,7 @@ int HtmlTokenizer::peek() const
     return c == '\r' ? '\n' : static_cast<unsigned char>(c);
 }
 
-void HtmlTokenizer::advance()
+inline void HtmlTokenizer::advance()
 {
     if (m_input[m_pos] == '\r' && m_pos + 1 < m_size && m_input[m_pos + 1] == '\n')
         m_pos += 2;
@@ -151,7 +151,7 @@ void HtmlTokenizer::advance()
 
 // Appends the current character (a carriage return, alone or before a line feed, as a line
 // feed) and moves past it.
-void HtmlTokenizer::take(TokenText &out)
+inline void HtmlTokenizer::take(TokenText &out)
 {
     if (m_input[m_pos] == '\r')
         out.appendOther('\n');

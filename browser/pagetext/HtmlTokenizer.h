@@ -110,7 +110,8 @@ private:
     TokenText m_publicId;
     TokenText m_systemId;
 
-    HtmlToken m_queue[2];
+    // At most: the text before a comment or doctype cut off by the end, that token, the end.
+    HtmlToken m_queue[3];
     std::size_t m_queueHead = 0;
     std::size_t m_queueSize = 0;
 };

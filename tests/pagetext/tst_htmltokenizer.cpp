@@ -1,6 +1,6 @@
 // The tokenizer against the html5lib tokenizer conformance data (read from the shared folder,
-// never copied here), plus the properties that data cannot show: tokens are runs, their text
-// outlives the tokenizer, and the tree builder's switches take effect.
+// never copied here), plus what that data cannot show: tokens are runs, their text outlives
+// the tokenizer, the tree builder's switches take effect, and several tokens can end at once.
 #include "HtmlTokenizer.h"
 #include "ParseArena.h"
 
@@ -233,8 +233,8 @@ private slots:
     void conformance_data();
     void conformance();
     void tokensAreRunsThatOutliveTheTokenizer();
-    void treeBuilderSwitches_data();
-    void treeBuilderSwitches();
+    void tokenStreams_data();
+    void tokenStreams();
 };
 
 void TestHtmlTokenizer::conformance_data()
@@ -332,7 +332,7 @@ void TestHtmlTokenizer::tokensAreRunsThatOutliveTheTokenizer()
     QCOMPARE(bytes(tokens[4].data), QByteArray("five"));
 }
 
-void TestHtmlTokenizer::treeBuilderSwitches_data()
+void TestHtmlTokenizer::tokenStreams_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<bool>("cdataAllowed");
@@ -349,9 +349,15 @@ void TestHtmlTokenizer::treeBuilderSwitches_data()
     QTest::newRow("CDATA in HTML content is a bogus comment")
         << QByteArray("x<![CDATA[a<b]]>") << false
         << QList<QByteArray>{"Characters [x]", "Comment [[CDATA[a<b]]]"};
+    // The end of the input cuts off markup after text: three tokens at once.
+    QTest::newRow("text, then a comment cut off")
+        << QByteArray("a<!--b") << false << QList<QByteArray>{"Characters [a]", "Comment [b]"};
+    QTest::newRow("text, then a doctype cut off")
+        << QByteArray("a<!DOCTYPE html") << false
+        << QList<QByteArray>{"Characters [a]", "Doctype [html]"};
 }
 
-void TestHtmlTokenizer::treeBuilderSwitches()
+void TestHtmlTokenizer::tokenStreams()
 {
     QFETCH(QByteArray, input);
     QFETCH(bool, cdataAllowed);
@@ -377,6 +383,9 @@ void TestHtmlTokenizer::treeBuilderSwitches()
             break;
         case HtmlToken::Type::Comment:
             actual << "Comment [" + bytes(token.data) + "]";
+            break;
+        case HtmlToken::Type::Doctype:
+            actual << "Doctype [" + bytes(token.name) + "]";
             break;
         default:
             actual << "other";
