@@ -216,7 +216,7 @@ void HtmlTreeBuilder::processForeign(HtmlToken &token)
                     break;
                 pop();
             }
-            reprocess(token);
+            processIn(m_mode, token);
             return;
         }
         insertForeignElement(token, adjustedCurrentNode()->space);
@@ -231,7 +231,7 @@ void HtmlTreeBuilder::processForeign(HtmlToken &token)
                     break;
                 pop();
             }
-            reprocess(token);
+            processIn(m_mode, token);
             return;
         }
         if (m_stack.size() <= 1)
@@ -710,6 +710,8 @@ void HtmlTreeBuilder::inBodyStartTag(HtmlToken &token, HtmlTag tag)
         m_framesetOk = false;
         return;
     case HtmlTag::Input:
+        if (m_context && isHtmlElement(m_context, HtmlTag::Select))
+            return;
         if (inScope(HtmlTag::Select, DefaultScope))
             popUntil(HtmlTag::Select);
         reconstructFormatting();
@@ -752,6 +754,8 @@ void HtmlTreeBuilder::inBodyStartTag(HtmlToken &token, HtmlTag tag)
     case HtmlTag::Noembed:
         return insertRawText(token, HtmlTokenizer::State::RawText);
     case HtmlTag::Select:
+        if (m_context && isHtmlElement(m_context, HtmlTag::Select))
+            return;
         if (inScope(HtmlTag::Select, DefaultScope)) {
             popUntil(HtmlTag::Select);
             return;

@@ -80,7 +80,7 @@ bool isSpecial(const HtmlElement *element)
     case HtmlTag::Noembed: case HtmlTag::Noframes: case HtmlTag::Noscript: case HtmlTag::Object:
     case HtmlTag::Ol: case HtmlTag::P: case HtmlTag::Param: case HtmlTag::Plaintext:
     case HtmlTag::Pre: case HtmlTag::Script: case HtmlTag::Search: case HtmlTag::Section:
-    case HtmlTag::Select: case HtmlTag::Source: case HtmlTag::Style: case HtmlTag::Summary:
+    case HtmlTag::Source: case HtmlTag::Style: case HtmlTag::Summary:
     case HtmlTag::Table: case HtmlTag::Tbody: case HtmlTag::Td: case HtmlTag::Template:
     case HtmlTag::Textarea: case HtmlTag::Tfoot: case HtmlTag::Th: case HtmlTag::Thead:
     case HtmlTag::Title: case HtmlTag::Tr: case HtmlTag::Track: case HtmlTag::Ul:
@@ -143,7 +143,10 @@ HtmlDocument *HtmlTreeBuilder::parseDocument()
 HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
                                          std::string_view contextName)
 {
-    HtmlElement *context = createElement(htmlTagOf(contextName), contextSpace, contextName,
+    std::string lowerName(contextName);
+    for (char &c : lowerName)
+        c = toLowerAscii(c);
+    HtmlElement *context = createElement(htmlTagOf(lowerName), contextSpace, contextName,
                                          contextName, nullptr, 0);
     m_context = context;
     if (contextSpace == ElementNamespace::Html) {
@@ -168,7 +171,6 @@ HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
         default:
             break;
         }
-        m_tokenizer.setLastStartTag(contextName);
     }
     HtmlElement *root = createElement(HtmlTag::Html, ElementNamespace::Html, "html", "html",
                                       nullptr, 0);
