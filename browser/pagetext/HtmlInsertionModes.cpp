@@ -308,7 +308,7 @@ void HtmlTreeBuilder::beforeHtml(HtmlToken &token)
     case Type::EndOfFile:
         break;
     }
-    HtmlElement *html = createElement(HtmlTag::Html, ElementNamespace::Html, "html", "html", nullptr, 0);
+    HtmlElement *html = createElement(HtmlTag::Html, ElementNamespace::Html, "html", nullptr, 0);
     appendChild(m_document, html);
     push(html, "html");
     m_mode = Mode::BeforeHead;

@@ -17,6 +17,14 @@ constexpr std::size_t kMaximumDepth = 512;
 // marker (besides the limit of three equal ones), which bounds the work of every search of
 // the list and of every reconstruction.
 constexpr std::size_t kMaximumFormattingEntries = 64;
+// The adoption agency rewrites the stack above the formatting element; past this many
+// entries above it, a misnested end tag is ignored instead, which keeps every end tag's work
+// bounded (a page can repeat one such end tag over a deep stack).
+constexpr std::size_t kAdoptionReach = 128;
+// A page that makes more elements than this ends there, as if its input did: the tree takes
+// about a hundred bytes per element, and a page of nothing but tags would otherwise take many
+// times its own size in memory.
+constexpr std::size_t kMaximumElements = 1'000'000;
 
 bool isHtml(const HtmlElement *element, HtmlTag tag)
 {
@@ -137,6 +145,7 @@ HtmlTreeBuilder::HtmlTreeBuilder(std::string_view utf8, ParseArena &arena)
 HtmlDocument *HtmlTreeBuilder::parseDocument()
 {
     run();
+    capDepth();
     return m_document;
 }
 
@@ -147,7 +156,7 @@ HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
     for (char &c : lowerName)
         c = toLowerAscii(c);
     HtmlElement *context = createElement(htmlTagOf(lowerName), contextSpace, contextName,
-                                         contextName, nullptr, 0);
+                                         nullptr, 0);
     m_context = context;
     if (contextSpace == ElementNamespace::Html) {
         switch (context->tag) {
@@ -172,7 +181,7 @@ HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
             break;
         }
     }
-    HtmlElement *root = createElement(HtmlTag::Html, ElementNamespace::Html, "html", "html",
+    HtmlElement *root = createElement(HtmlTag::Html, ElementNamespace::Html, "html",
                                       nullptr, 0);
     appendChild(m_document, root);
     push(root, "html");
@@ -183,12 +192,47 @@ HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
     return root;
 }
 
+// The adoption agency moves content one level deeper each time it wraps a furthest block's
+// children; where that may have taken elements past the depth limit, the elements below an
+// element at the limit become its following siblings, as if the limit had applied when they
+// were inserted. The walk follows the links, without recursion.
+void HtmlTreeBuilder::capDepth()
+{
+    if (m_deepestStack + m_deepenings < kMaximumDepth)
+        return;
+    HtmlNode *node = m_document->firstChild;
+    std::size_t depth = 1;
+    while (node) {
+        if (isElement(node) && depth == kMaximumDepth + 1) {
+            HtmlNode *after = node;
+            for (HtmlNode *child = node->firstChild; child;) {
+                HtmlNode *next = child->nextSibling;
+                if (isElement(child)) {
+                    insertBefore(node->parent, child, after->nextSibling);
+                    after = child;
+                }
+                child = next;
+            }
+        } else if (isElement(node) && node->firstChild) {
+            node = node->firstChild;
+            ++depth;
+            continue;
+        }
+        while (node && !node->nextSibling) {
+            node = node->parent;
+            --depth;
+        }
+        if (node)
+            node = node->nextSibling;
+    }
+}
+
 void HtmlTreeBuilder::run()
 {
     for (;;) {
         const HtmlElement *adjusted = adjustedCurrentNode();
         m_tokenizer.setCdataAllowed(adjusted && adjusted->space != ElementNamespace::Html);
-        HtmlToken token = m_tokenizer.next();
+        HtmlToken token = m_elementCount < kMaximumElements ? m_tokenizer.next() : HtmlToken();
         const bool end = token.type == Type::EndOfFile;
         process(token);
         if (end || m_stopped)
@@ -237,6 +281,7 @@ void HtmlTreeBuilder::unindexEntry(std::size_t index)
 void HtmlTreeBuilder::push(HtmlElement *element, std::string_view lowerName)
 {
     m_stack.push_back(OpenElement{element, lowerName, -1, {}, -1, -1, -1});
+    m_deepestStack = std::max(m_deepestStack, m_stack.size());
     indexEntry(m_stack.size() - 1);
 }
 
@@ -327,11 +372,11 @@ std::int32_t HtmlTreeBuilder::topmostForeignByName(std::string_view lowerName) c
 // ---- Nodes ----
 
 HtmlElement *HtmlTreeBuilder::createElement(HtmlTag tag, ElementNamespace space,
-                                            std::string_view name, std::string_view lowerName,
+                                            std::string_view name,
                                             const ElementAttribute *attributes,
                                             std::uint32_t attributeCount)
 {
-    (void)lowerName;
+    ++m_elementCount;
     auto *element = new (m_arena.allocate(sizeof(HtmlElement))) HtmlElement();
     element->space = space;
     element->tag = tag;
@@ -362,14 +407,14 @@ HtmlElement *HtmlTreeBuilder::createElement(const HtmlToken &token, ElementNames
         }
     }
     const std::string_view name = space == ElementNamespace::Svg ? svgElementName(token.name) : token.name;
-    return createElement(htmlTagOf(token.name), space, name, token.name, attributes,
+    return createElement(htmlTagOf(token.name), space, name, attributes,
                          std::uint32_t(token.attributeCount));
 }
 
 HtmlElement *HtmlTreeBuilder::cloneElement(const HtmlElement *element)
 {
-    return createElement(element->tag, element->space, element->name, element->name,
-                         element->attributes, element->attributeCount);
+    return createElement(element->tag, element->space, element->name, element->attributes,
+                         element->attributeCount);
 }
 
 void HtmlTreeBuilder::detach(HtmlNode *node)
@@ -502,7 +547,7 @@ HtmlElement *HtmlTreeBuilder::insertElement(const HtmlToken &token, ElementNames
 HtmlElement *HtmlTreeBuilder::insertHtmlElement(HtmlTag tag)
 {
     const std::string_view name = htmlTagName(tag);
-    HtmlElement *element = createElement(tag, ElementNamespace::Html, name, name, nullptr, 0);
+    HtmlElement *element = createElement(tag, ElementNamespace::Html, name, nullptr, 0);
     insertAt(appropriatePlace(), element, true);
     push(element, name);
     return element;
@@ -760,7 +805,8 @@ bool HtmlTreeBuilder::adoptionAgency(std::string_view subject)
             m_formatting.erase(m_formatting.begin() + formattingIndex);
             return true;
         }
-        if (!indexInScope(formattingPosition, DefaultScope))
+        if (!indexInScope(formattingPosition, DefaultScope) ||
+            m_stack.size() - std::size_t(formattingPosition) > kAdoptionReach)
             return true;
         std::int32_t furthestPosition = -1;
         for (std::size_t i = std::size_t(formattingPosition) + 1; i < m_stack.size(); ++i) {
@@ -774,6 +820,7 @@ bool HtmlTreeBuilder::adoptionAgency(std::string_view subject)
             m_formatting.erase(m_formatting.begin() + formattingIndex);
             return true;
         }
+        ++m_deepenings; // the furthest block's content moves one level down
         HtmlElement *commonAncestor = m_stack[std::size_t(formattingPosition) - 1].element;
         HtmlElement *furthestBlock = m_stack[std::size_t(furthestPosition)].element;
         std::int32_t bookmark = formattingIndex;

@@ -54,6 +54,7 @@ private:
     using Type = HtmlToken::Type;
 
     void run();
+    void capDepth();
     void process(HtmlToken &token);
     bool usesForeignRules(const HtmlToken &token) const;
     void processForeign(HtmlToken &token);
@@ -88,8 +89,7 @@ private:
     // Nodes.
     HtmlElement *createElement(const HtmlToken &token, ElementNamespace space);
     HtmlElement *createElement(HtmlTag tag, ElementNamespace space, std::string_view name,
-                               std::string_view lowerName, const ElementAttribute *attributes,
-                               std::uint32_t attributeCount);
+                               const ElementAttribute *attributes, std::uint32_t attributeCount);
     HtmlElement *cloneElement(const HtmlElement *element);
     InsertionPlace appropriatePlace(HtmlNode *overrideTarget = nullptr) const;
     void insertAt(InsertionPlace place, HtmlNode *node, bool capDepth);
@@ -164,6 +164,9 @@ private:
     const HtmlElement *m_context = nullptr; // fragment parsing only
     std::string m_pendingTableText;
     bool m_pendingTableTextHasContent = false;
+    std::size_t m_elementCount = 0;
+    std::size_t m_deepestStack = 0; // the most open elements there were at once
+    std::size_t m_deepenings = 0;   // times the adoption agency moved content down a level
     bool m_framesetOk = true;
     bool m_fosterParenting = false;
     bool m_skipNewline = false;
