@@ -141,6 +141,17 @@ Display defaultDisplay(const HtmlNode *element)
             return Display::None;
         if (name == "math" && attributeIs(element, "display", "block"))
             return Display::Block;
+        // Chromium lays the token elements out as blocks, each on a line of its own.
+        switch (tagOf(element)) {
+        case HtmlTag::Mi:
+        case HtmlTag::Mo:
+        case HtmlTag::Mn:
+        case HtmlTag::Ms:
+        case HtmlTag::Mtext:
+            return Display::Block;
+        default:
+            break;
+        }
         return Display::Inline;
     }
     case ElementNamespace::Svg:

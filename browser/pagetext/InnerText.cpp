@@ -15,6 +15,7 @@ enum class Content : std::uint8_t
     Normal,
     Select,   // only <option> and <optgroup> children are rendered
     OptGroup, // only <option> children are rendered
+    Svg,      // drawn, not text: only the HTML inside a <foreignObject> is rendered
 };
 
 struct Frame
@@ -177,6 +178,19 @@ private:
             return;
         const bool visible = style.visible;
 
+        if (parent.content == Content::Svg) {
+            Frame frame = frameFor(element, style);
+            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject)) {
+                // Its content is HTML, laid out in a box of its own.
+                frame.breaksAfter = visible ? 1 : 0;
+                m_lines.requiredLineBreaks(frame.breaksAfter);
+                frame.boundaryAfter = true;
+            } else {
+                frame.content = Content::Svg;
+            }
+            m_stack.push_back(frame);
+            return;
+        }
         if (isHtmlElement(element, HtmlTag::Br)) {
             m_lines.literal("\n", visible);
             return;
@@ -192,6 +206,11 @@ private:
                 m_lines.requiredLineBreaks(breaks);
             if (style.outOfFlow)
                 m_lines.endOutOfFlow();
+            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::Svg)) {
+                Frame drawing = frameFor(element, style);
+                drawing.content = Content::Svg;
+                m_stack.push_back(drawing);
+            }
             return;
         }
 
