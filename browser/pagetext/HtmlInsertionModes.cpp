@@ -48,11 +48,7 @@ bool isHtmlIntegrationPoint(const HtmlElement *element)
 {
     if (element->space == ElementNamespace::Svg)
         return tagIn(element->tag, {HtmlTag::ForeignObject, HtmlTag::Desc, HtmlTag::Title});
-    if (element->space != ElementNamespace::MathMl || element->tag != HtmlTag::AnnotationXml)
-        return false;
-    const auto encoding = attributeValue(element, "encoding");
-    return encoding && (equalsIgnoringAsciiCase(QByteArrayView(encoding->data(), qsizetype(encoding->size())), "text/html") ||
-                        equalsIgnoringAsciiCase(QByteArrayView(encoding->data(), qsizetype(encoding->size())), "application/xhtml+xml"));
+    return element->htmlAnnotation;
 }
 
 std::size_t whitespacePrefix(std::string_view text)

@@ -48,6 +48,7 @@ struct HtmlElement : HtmlNode
     std::uint32_t attributeCount = 0;
     HtmlNode *templateContents = nullptr; // a template's own fragment
     std::int32_t openIndex = -1; // the parser's own: where it is on its stack of open elements
+    bool htmlAnnotation = false; // the parser's own: an annotation-xml whose content is HTML
 };
 
 // Text and comments.

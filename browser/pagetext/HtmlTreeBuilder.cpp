@@ -115,10 +115,23 @@ bool decidesMode(const HtmlElement *element)
     }
 }
 
+// Attribute lists this long are compared in their order only, which keeps the comparison
+// linear; a page only differs from the standard there by keeping a fourth equal element.
+constexpr std::uint32_t kUnorderedAttributeComparison = 16;
+
 bool sameAttributes(const HtmlElement *a, const HtmlElement *b)
 {
     if (a->attributeCount != b->attributeCount)
         return false;
+    if (a->attributeCount > kUnorderedAttributeComparison) {
+        for (std::uint32_t i = 0; i < a->attributeCount; ++i) {
+            const ElementAttribute &x = a->attributes[i];
+            const ElementAttribute &y = b->attributes[i];
+            if (x.name != y.name || x.space != y.space || x.value != y.value)
+                return false;
+        }
+        return true;
+    }
     for (std::uint32_t i = 0; i < a->attributeCount; ++i) {
         const ElementAttribute &wanted = a->attributes[i];
         bool found = false;
@@ -407,8 +420,15 @@ HtmlElement *HtmlTreeBuilder::createElement(const HtmlToken &token, ElementNames
         }
     }
     const std::string_view name = space == ElementNamespace::Svg ? svgElementName(token.name) : token.name;
-    return createElement(htmlTagOf(token.name), space, name, attributes,
-                         std::uint32_t(token.attributeCount));
+    HtmlElement *element = createElement(htmlTagOf(token.name), space, name, attributes,
+                                         std::uint32_t(token.attributeCount));
+    if (space == ElementNamespace::MathMl && element->tag == HtmlTag::AnnotationXml) {
+        const auto encoding = attributeValue(element, "encoding");
+        element->htmlAnnotation =
+            encoding && (equalsIgnoringAsciiCase(asView(*encoding), "text/html") ||
+                         equalsIgnoringAsciiCase(asView(*encoding), "application/xhtml+xml"));
+    }
+    return element;
 }
 
 HtmlElement *HtmlTreeBuilder::cloneElement(const HtmlElement *element)
@@ -570,6 +590,11 @@ void HtmlTreeBuilder::insertRawText(HtmlToken &token, HtmlTokenizer::State state
 
 void HtmlTreeBuilder::addMissingAttributes(HtmlElement *element, const HtmlToken &token)
 {
+    // Every stray <html> or <body> tag is checked against the attributes gathered so far;
+    // beyond this many, no more are gathered, which keeps each check bounded.
+    constexpr std::uint32_t kMaximumMergedAttributes = 256;
+    if (element->attributeCount >= kMaximumMergedAttributes)
+        return;
     std::size_t missing = 0;
     for (std::size_t i = 0; i < token.attributeCount; ++i) {
         if (!attributeValue(element, token.attributes[i].name))
@@ -582,7 +607,7 @@ void HtmlTreeBuilder::addMissingAttributes(HtmlElement *element, const HtmlToken
     std::uint32_t count = 0;
     for (; count < element->attributeCount; ++count)
         new (attributes + count) ElementAttribute(element->attributes[count]);
-    for (std::size_t i = 0; i < token.attributeCount; ++i) {
+    for (std::size_t i = 0; i < token.attributeCount && count < kMaximumMergedAttributes; ++i) {
         if (attributeValue(element, token.attributes[i].name))
             continue;
         ElementAttribute &added = *new (attributes + count++) ElementAttribute();

@@ -129,6 +129,7 @@ private:
                    isHtmlElement(element, HtmlTag::Optgroup);
         case Content::OptGroup:
             return isHtmlElement(element, HtmlTag::Option);
+        case Content::Svg:
         case Content::Normal:
             break;
         }
