@@ -149,7 +149,7 @@ bool sameAttributes(const HtmlElement *a, const HtmlElement *b)
 } // namespace
 
 HtmlTreeBuilder::HtmlTreeBuilder(std::string_view utf8, ParseArena &arena)
-    : m_tokenizer(utf8, arena), m_arena(arena)
+    : m_tokenizer(utf8, arena), m_arena(arena), m_reopenBudget(utf8.size() / 4 + 1024)
 {
     m_topmost.fill(-1);
     m_document = new (m_arena.allocate(sizeof(HtmlDocument))) HtmlDocument();
@@ -802,6 +802,11 @@ void HtmlTreeBuilder::reconstructFormatting()
     std::size_t index = m_formatting.size() - 1;
     while (index > 0 && !onStackOrMarker(m_formatting[index - 1]))
         --index;
+    // Reopened elements take from a budget in proportion to the page: a page can make every
+    // block reopen dozens of elements, which would grow the tree far beyond the page.
+    if (m_formatting.size() - index > m_reopenBudget)
+        return;
+    m_reopenBudget -= m_formatting.size() - index;
     for (; index < m_formatting.size(); ++index) {
         HtmlElement *clone = cloneElement(m_formatting[index]);
         insertAt(appropriatePlace(), clone, true);

@@ -165,6 +165,7 @@ private:
     std::string m_pendingTableText;
     bool m_pendingTableTextHasContent = false;
     std::size_t m_elementCount = 0;
+    std::size_t m_reopenBudget; // formatting elements that may still be reopened
     std::size_t m_deepestStack = 0; // the most open elements there were at once
     std::size_t m_deepenings = 0;   // times the adoption agency moved content down a level
     bool m_framesetOk = true;
