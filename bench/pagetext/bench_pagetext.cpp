@@ -6,20 +6,20 @@
 // no assertions.
 // Run: build/bench/pagetext/bench_pagetext [SIZE_MB | FILE.html ...]     (default: 1 10)
 
+#include "HtmlParser.h"
 #include "InnerText.h"
 #include "PageDecoder.h"
 #include "PageFacts.h"
 #include "PageRenderer.h"
-#include "ParsedHtml.h"
-#include "HtmlParser.h"
 #include "ParseArena.h"
+#include "ParsedHtml.h"
 #include "StyleResolver.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QStringList>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <sys/resource.h>
 #include <sys/wait.h>

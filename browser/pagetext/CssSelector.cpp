@@ -38,9 +38,8 @@ bool containsWord(std::string_view list, std::string_view word, bool ignoreCase)
 {
     if (word.empty())
         return false;
-    return anyCssWord(list, [&](std::string_view candidate) {
-        return equalsCase(candidate, word, ignoreCase);
-    });
+    return anyCssWord(
+        list, [&](std::string_view candidate) { return equalsCase(candidate, word, ignoreCase); });
 }
 
 bool attributeMatches(const CssAttributeCondition &condition, const HtmlNode *element)
@@ -139,8 +138,7 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
     return false;
 }
 
-bool compoundMatches(const CssCompound &compound, const HtmlNode *element,
-                     CssMatchContext &context)
+bool compoundMatches(const CssCompound &compound, const HtmlNode *element, CssMatchContext &context)
 {
     if (!context.spend())
         return false;
@@ -243,18 +241,19 @@ const CssMatchContext::Position &CssMatchContext::positionOf(const HtmlNode *ele
         return m_positions[element] = Position{1, 1, 1, 1};
     std::unordered_map<std::string, int> typeCounts;
     const auto typeKey = [](const HtmlNode *node) {
-        return std::to_string(int(namespaceOf(node))) + ':' +
-               std::string(elementName(node));
+        return std::to_string(int(namespaceOf(node))) + ':' + std::string(elementName(node));
     };
     int count = 0;
-    for (const HtmlNode *sibling = element->parent->firstChild; sibling; sibling = sibling->nextSibling) {
+    for (const HtmlNode *sibling = element->parent->firstChild; sibling;
+         sibling = sibling->nextSibling) {
         if (!isElement(sibling))
             continue;
         Position &position = m_positions[sibling];
         position.index = ++count;
         position.indexOfType = ++typeCounts[typeKey(sibling)];
     }
-    for (const HtmlNode *sibling = element->parent->firstChild; sibling; sibling = sibling->nextSibling) {
+    for (const HtmlNode *sibling = element->parent->firstChild; sibling;
+         sibling = sibling->nextSibling) {
         if (!isElement(sibling))
             continue;
         Position &position = m_positions[sibling];

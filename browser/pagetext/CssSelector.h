@@ -57,7 +57,7 @@ struct CssPseudoClass
 // A compound selector such as div.note[hidden]:first-child.
 struct CssCompound
 {
-    std::string tag;                    // lower case; empty for any element
+    std::string tag;                  // lower case; empty for any element
     HtmlTag tagId = HtmlTag::Unknown; // the parser's tag for `tag`, when it has one
     std::vector<std::string> ids;
     std::vector<std::string> classes;

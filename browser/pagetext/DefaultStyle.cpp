@@ -186,6 +186,6 @@ std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element)
 
 bool alwaysHidden(const HtmlNode *element)
 {
-    return namespaceOf(element) == ElementNamespace::Html &&
-           tagOf(element) == HtmlTag::Input && attributeIs(element, "type", "hidden");
+    return namespaceOf(element) == ElementNamespace::Html && tagOf(element) == HtmlTag::Input &&
+           attributeIs(element, "type", "hidden");
 }

@@ -102,8 +102,9 @@ QuirksMode quirksModeOf(const HtmlToken &doctype)
             if (startsWithIgnoringCase(publicId, prefix))
                 return QuirksMode::Quirks;
         }
-        const bool html401 = startsWithIgnoringCase(publicId, "-//W3C//DTD HTML 4.01 Frameset//") ||
-                             startsWithIgnoringCase(publicId, "-//W3C//DTD HTML 4.01 Transitional//");
+        const bool html401 =
+            startsWithIgnoringCase(publicId, "-//W3C//DTD HTML 4.01 Frameset//") ||
+            startsWithIgnoringCase(publicId, "-//W3C//DTD HTML 4.01 Transitional//");
         if (html401)
             return doctype.hasSystemId ? QuirksMode::LimitedQuirks : QuirksMode::Quirks;
         if (startsWithIgnoringCase(publicId, "-//W3C//DTD XHTML 1.0 Frameset//") ||

@@ -1,85 +1,16 @@
-// The insertion modes of tree construction and the rules for foreign content.
+// The insertion modes of tree construction outside <body> and tables, and the rules for
+// foreign content.
 #include "HtmlTreeBuilder.h"
 
-#include "AsciiText.h"
 #include "DoctypeQuirks.h"
 #include "ParseArena.h"
+#include "TreeBuilderRules.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
-namespace {
-
+using namespace treebuilder;
 using Type = HtmlToken::Type;
-
-bool isWhitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool isStart(const HtmlToken &token)
-{
-    return token.type == Type::StartTag;
-}
-
-bool isEnd(const HtmlToken &token)
-{
-    return token.type == Type::EndTag;
-}
-
-bool tagIn(HtmlTag tag, std::initializer_list<HtmlTag> tags)
-{
-    return std::find(tags.begin(), tags.end(), tag) != tags.end();
-}
-
-bool isHeading(HtmlTag tag)
-{
-    return tagIn(tag, {HtmlTag::H1, HtmlTag::H2, HtmlTag::H3, HtmlTag::H4, HtmlTag::H5, HtmlTag::H6});
-}
-
-bool isMathTextIntegrationPoint(const HtmlElement *element)
-{
-    return element->space == ElementNamespace::MathMl &&
-           tagIn(element->tag, {HtmlTag::Mi, HtmlTag::Mo, HtmlTag::Mn, HtmlTag::Ms, HtmlTag::Mtext});
-}
-
-bool isHtmlIntegrationPoint(const HtmlElement *element)
-{
-    if (element->space == ElementNamespace::Svg)
-        return tagIn(element->tag, {HtmlTag::ForeignObject, HtmlTag::Desc, HtmlTag::Title});
-    return element->htmlAnnotation;
-}
-
-std::size_t whitespacePrefix(std::string_view text)
-{
-    std::size_t length = 0;
-    while (length < text.size() && isWhitespace(text[length]))
-        ++length;
-    return length;
-}
-
-bool hasAttribute(const HtmlToken &token, std::string_view name)
-{
-    for (std::size_t i = 0; i < token.attributeCount; ++i) {
-        if (token.attributes[i].name == name)
-            return true;
-    }
-    return false;
-}
-
-bool typeIsHidden(const HtmlToken &token)
-{
-    for (std::size_t i = 0; i < token.attributeCount; ++i) {
-        if (token.attributes[i].name == "type") {
-            const std::string_view value = token.attributes[i].value;
-            return equalsIgnoringAsciiCase(QByteArrayView(value.data(), qsizetype(value.size())), "hidden");
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 bool HtmlTreeBuilder::usesForeignRules(const HtmlToken &token) const
 {
@@ -124,27 +55,48 @@ void HtmlTreeBuilder::reprocess(HtmlToken &token)
 void HtmlTreeBuilder::processIn(Mode mode, HtmlToken &token)
 {
     switch (mode) {
-    case Mode::Initial: return initial(token);
-    case Mode::BeforeHtml: return beforeHtml(token);
-    case Mode::BeforeHead: return beforeHead(token);
-    case Mode::InHead: return inHead(token);
-    case Mode::InHeadNoscript: return inHeadNoscript(token);
-    case Mode::AfterHead: return afterHead(token);
-    case Mode::InBody: return inBody(token);
-    case Mode::Text: return text(token);
-    case Mode::InTable: return inTable(token);
-    case Mode::InTableText: return inTableText(token);
-    case Mode::InCaption: return inCaption(token);
-    case Mode::InColumnGroup: return inColumnGroup(token);
-    case Mode::InTableBody: return inTableBody(token);
-    case Mode::InRow: return inRow(token);
-    case Mode::InCell: return inCell(token);
-    case Mode::InTemplate: return inTemplate(token);
-    case Mode::AfterBody: return afterBody(token);
-    case Mode::InFrameset: return inFrameset(token);
-    case Mode::AfterFrameset: return afterFrameset(token);
-    case Mode::AfterAfterBody: return afterAfterBody(token);
-    case Mode::AfterAfterFrameset: return afterAfterFrameset(token);
+    case Mode::Initial:
+        return initial(token);
+    case Mode::BeforeHtml:
+        return beforeHtml(token);
+    case Mode::BeforeHead:
+        return beforeHead(token);
+    case Mode::InHead:
+        return inHead(token);
+    case Mode::InHeadNoscript:
+        return inHeadNoscript(token);
+    case Mode::AfterHead:
+        return afterHead(token);
+    case Mode::InBody:
+        return inBody(token);
+    case Mode::Text:
+        return text(token);
+    case Mode::InTable:
+        return inTable(token);
+    case Mode::InTableText:
+        return inTableText(token);
+    case Mode::InCaption:
+        return inCaption(token);
+    case Mode::InColumnGroup:
+        return inColumnGroup(token);
+    case Mode::InTableBody:
+        return inTableBody(token);
+    case Mode::InRow:
+        return inRow(token);
+    case Mode::InCell:
+        return inCell(token);
+    case Mode::InTemplate:
+        return inTemplate(token);
+    case Mode::AfterBody:
+        return afterBody(token);
+    case Mode::InFrameset:
+        return inFrameset(token);
+    case Mode::AfterFrameset:
+        return afterFrameset(token);
+    case Mode::AfterAfterBody:
+        return afterAfterBody(token);
+    case Mode::AfterAfterFrameset:
+        return afterAfterFrameset(token);
     }
 }
 
@@ -193,15 +145,17 @@ void HtmlTreeBuilder::processForeign(HtmlToken &token)
     case Type::StartTag: {
         const HtmlTag tag = htmlTagOf(token.name);
         const bool breaksOut =
-            tagIn(tag, {HtmlTag::B, HtmlTag::Big, HtmlTag::Blockquote, HtmlTag::Body, HtmlTag::Br,
-                        HtmlTag::Center, HtmlTag::Code, HtmlTag::Dd, HtmlTag::Div, HtmlTag::Dl,
-                        HtmlTag::Dt, HtmlTag::Em, HtmlTag::Embed, HtmlTag::H1, HtmlTag::H2,
-                        HtmlTag::H3, HtmlTag::H4, HtmlTag::H5, HtmlTag::H6, HtmlTag::Head,
-                        HtmlTag::Hr, HtmlTag::I, HtmlTag::Img, HtmlTag::Li, HtmlTag::Listing,
-                        HtmlTag::Menu, HtmlTag::Meta, HtmlTag::Nobr, HtmlTag::Ol, HtmlTag::P,
-                        HtmlTag::Pre, HtmlTag::Ruby, HtmlTag::S, HtmlTag::Small, HtmlTag::Span,
-                        HtmlTag::Strong, HtmlTag::Strike, HtmlTag::Sub, HtmlTag::Sup,
-                        HtmlTag::Table, HtmlTag::Tt, HtmlTag::U, HtmlTag::Ul, HtmlTag::Var}) ||
+            tagIn(tag, {HtmlTag::B,       HtmlTag::Big,    HtmlTag::Blockquote, HtmlTag::Body,
+                        HtmlTag::Br,      HtmlTag::Center, HtmlTag::Code,       HtmlTag::Dd,
+                        HtmlTag::Div,     HtmlTag::Dl,     HtmlTag::Dt,         HtmlTag::Em,
+                        HtmlTag::Embed,   HtmlTag::H1,     HtmlTag::H2,         HtmlTag::H3,
+                        HtmlTag::H4,      HtmlTag::H5,     HtmlTag::H6,         HtmlTag::Head,
+                        HtmlTag::Hr,      HtmlTag::I,      HtmlTag::Img,        HtmlTag::Li,
+                        HtmlTag::Listing, HtmlTag::Menu,   HtmlTag::Meta,       HtmlTag::Nobr,
+                        HtmlTag::Ol,      HtmlTag::P,      HtmlTag::Pre,        HtmlTag::Ruby,
+                        HtmlTag::S,       HtmlTag::Small,  HtmlTag::Span,       HtmlTag::Strong,
+                        HtmlTag::Strike,  HtmlTag::Sub,    HtmlTag::Sup,        HtmlTag::Table,
+                        HtmlTag::Tt,      HtmlTag::U,      HtmlTag::Ul,         HtmlTag::Var}) ||
             (tag == HtmlTag::Font && (hasAttribute(token, "color") || hasAttribute(token, "face") ||
                                       hasAttribute(token, "size")));
         if (breaksOut) {
@@ -298,7 +252,8 @@ void HtmlTreeBuilder::beforeHtml(HtmlToken &token)
         }
         break;
     case Type::EndTag:
-        if (token.name != "head" && token.name != "body" && token.name != "html" && token.name != "br")
+        if (token.name != "head" && token.name != "body" && token.name != "html" &&
+            token.name != "br")
             return;
         break;
     case Type::EndOfFile:
@@ -333,7 +288,8 @@ void HtmlTreeBuilder::beforeHead(HtmlToken &token)
         }
         break;
     case Type::EndTag:
-        if (token.name != "head" && token.name != "body" && token.name != "html" && token.name != "br")
+        if (token.name != "head" && token.name != "body" && token.name != "html" &&
+            token.name != "br")
             return;
         break;
     case Type::EndOfFile:
@@ -361,7 +317,10 @@ void HtmlTreeBuilder::inHead(HtmlToken &token)
         switch (tag) {
         case HtmlTag::Html:
             return inBody(token);
-        case HtmlTag::Base: case HtmlTag::Basefont: case HtmlTag::Bgsound: case HtmlTag::Link:
+        case HtmlTag::Base:
+        case HtmlTag::Basefont:
+        case HtmlTag::Bgsound:
+        case HtmlTag::Link:
         case HtmlTag::Meta:
             insertElement(token);
             pop();
@@ -372,7 +331,8 @@ void HtmlTreeBuilder::inHead(HtmlToken &token)
             insertElement(token);
             m_mode = Mode::InHeadNoscript;
             return;
-        case HtmlTag::Noframes: case HtmlTag::Style:
+        case HtmlTag::Noframes:
+        case HtmlTag::Style:
             return insertRawText(token, HtmlTokenizer::State::RawText);
         case HtmlTag::Script:
             return insertRawText(token, HtmlTokenizer::State::ScriptData);
@@ -395,7 +355,9 @@ void HtmlTreeBuilder::inHead(HtmlToken &token)
             pop();
             m_mode = Mode::AfterHead;
             return;
-        case HtmlTag::Body: case HtmlTag::Html: case HtmlTag::Br:
+        case HtmlTag::Body:
+        case HtmlTag::Html:
+        case HtmlTag::Br:
             break;
         case HtmlTag::Template:
             return endTemplate();
@@ -487,9 +449,16 @@ void HtmlTreeBuilder::afterHead(HtmlToken &token)
             insertElement(token);
             m_mode = Mode::InFrameset;
             return;
-        case HtmlTag::Base: case HtmlTag::Basefont: case HtmlTag::Bgsound: case HtmlTag::Link:
-        case HtmlTag::Meta: case HtmlTag::Noframes: case HtmlTag::Script: case HtmlTag::Style:
-        case HtmlTag::Template: case HtmlTag::Title: {
+        case HtmlTag::Base:
+        case HtmlTag::Basefont:
+        case HtmlTag::Bgsound:
+        case HtmlTag::Link:
+        case HtmlTag::Meta:
+        case HtmlTag::Noframes:
+        case HtmlTag::Script:
+        case HtmlTag::Style:
+        case HtmlTag::Template:
+        case HtmlTag::Title: {
             if (!m_headElement)
                 break;
             push(m_headElement, "head");
@@ -518,384 +487,6 @@ void HtmlTreeBuilder::afterHead(HtmlToken &token)
     reprocess(token);
 }
 
-void HtmlTreeBuilder::insertBodyCharacters(std::string_view text)
-{
-    bool reconstructed = false;
-    while (!text.empty()) {
-        const std::size_t nul = text.find('\0');
-        const std::string_view piece = text.substr(0, nul);
-        if (!piece.empty()) {
-            if (!reconstructed) {
-                reconstructFormatting();
-                reconstructed = true;
-            }
-            insertCharacters(piece);
-            if (m_framesetOk && whitespacePrefix(piece) != piece.size())
-                m_framesetOk = false;
-        }
-        if (nul == std::string_view::npos)
-            return;
-        text.remove_prefix(nul + 1);
-    }
-}
-
-void HtmlTreeBuilder::inBody(HtmlToken &token)
-{
-    switch (token.type) {
-    case Type::Characters:
-        insertBodyCharacters(token.data);
-        return;
-    case Type::Comment:
-        insertComment(token);
-        return;
-    case Type::Doctype:
-        return;
-    case Type::StartTag:
-        return inBodyStartTag(token, htmlTagOf(token.name));
-    case Type::EndTag:
-        return inBodyEndTag(token, htmlTagOf(token.name));
-    case Type::EndOfFile:
-        if (!m_templateModes.empty())
-            return inTemplate(token);
-        m_stopped = true;
-        return;
-    }
-}
-
-void HtmlTreeBuilder::inBodyStartTag(HtmlToken &token, HtmlTag tag)
-{
-    switch (tag) {
-    case HtmlTag::Html:
-        if (topmost(HtmlTag::Template) < 0 && !m_stack.empty())
-            addMissingAttributes(m_stack.front().element, token);
-        return;
-    case HtmlTag::Base: case HtmlTag::Basefont: case HtmlTag::Bgsound: case HtmlTag::Link:
-    case HtmlTag::Meta: case HtmlTag::Noframes: case HtmlTag::Script: case HtmlTag::Style:
-    case HtmlTag::Template: case HtmlTag::Title:
-        return inHead(token);
-    case HtmlTag::Body:
-        if (m_stack.size() < 2 || !isHtmlElement(m_stack[1].element, HtmlTag::Body) ||
-            topmost(HtmlTag::Template) >= 0)
-            return;
-        m_framesetOk = false;
-        addMissingAttributes(m_stack[1].element, token);
-        return;
-    case HtmlTag::Frameset:
-        if (m_stack.size() < 2 || !isHtmlElement(m_stack[1].element, HtmlTag::Body) || !m_framesetOk)
-            return;
-        detach(m_stack[1].element);
-        popUntilIndex(1);
-        insertElement(token);
-        m_mode = Mode::InFrameset;
-        return;
-    case HtmlTag::Address: case HtmlTag::Article: case HtmlTag::Aside: case HtmlTag::Blockquote:
-    case HtmlTag::Center: case HtmlTag::Details: case HtmlTag::Dialog: case HtmlTag::Dir:
-    case HtmlTag::Div: case HtmlTag::Dl: case HtmlTag::Fieldset: case HtmlTag::Figcaption:
-    case HtmlTag::Figure: case HtmlTag::Footer: case HtmlTag::Header: case HtmlTag::Hgroup:
-    case HtmlTag::Main: case HtmlTag::Menu: case HtmlTag::Nav: case HtmlTag::Ol: case HtmlTag::P:
-    case HtmlTag::Search: case HtmlTag::Section: case HtmlTag::Summary: case HtmlTag::Ul:
-        closePIfInButtonScope();
-        insertElement(token);
-        return;
-    case HtmlTag::H1: case HtmlTag::H2: case HtmlTag::H3: case HtmlTag::H4: case HtmlTag::H5:
-    case HtmlTag::H6:
-        closePIfInButtonScope();
-        if (currentNode()->space == ElementNamespace::Html && isHeading(currentNode()->tag))
-            pop();
-        insertElement(token);
-        return;
-    case HtmlTag::Pre: case HtmlTag::Listing:
-        closePIfInButtonScope();
-        insertElement(token);
-        m_skipNewline = true;
-        m_framesetOk = false;
-        return;
-    case HtmlTag::Form: {
-        const bool inTemplate = topmost(HtmlTag::Template) >= 0;
-        if (m_formElement && !inTemplate)
-            return;
-        closePIfInButtonScope();
-        HtmlElement *form = insertElement(token);
-        if (!inTemplate)
-            m_formElement = form;
-        return;
-    }
-    case HtmlTag::Li: case HtmlTag::Dd: case HtmlTag::Dt: {
-        m_framesetOk = false;
-        for (std::size_t i = m_stack.size(); i > 0; --i) {
-            const HtmlElement *node = m_stack[i - 1].element;
-            const bool matches = node->space == ElementNamespace::Html &&
-                                 (tag == HtmlTag::Li ? node->tag == HtmlTag::Li
-                                                     : node->tag == HtmlTag::Dd || node->tag == HtmlTag::Dt);
-            if (matches) {
-                generateImpliedEndTags(node->tag);
-                popUntilIndex(std::int32_t(i - 1));
-                break;
-            }
-            const bool special = m_stack[i - 1].special == std::int32_t(i - 1);
-            const bool exempt = node->space == ElementNamespace::Html &&
-                                tagIn(node->tag, {HtmlTag::Address, HtmlTag::Div, HtmlTag::P});
-            if (special && !exempt)
-                break;
-        }
-        closePIfInButtonScope();
-        insertElement(token);
-        return;
-    }
-    case HtmlTag::Plaintext:
-        closePIfInButtonScope();
-        insertElement(token);
-        m_tokenizer.setState(HtmlTokenizer::State::PlainText);
-        return;
-    case HtmlTag::Button:
-        if (inScope(HtmlTag::Button, DefaultScope)) {
-            generateImpliedEndTags();
-            popUntil(HtmlTag::Button);
-        }
-        reconstructFormatting();
-        insertElement(token);
-        m_framesetOk = false;
-        return;
-    case HtmlTag::A: {
-        const std::int32_t index = lastFormattingNamed("a");
-        if (index >= 0) {
-            HtmlElement *anchor = m_formatting[std::size_t(index)];
-            adoptionAgency("a");
-            const std::int32_t stillListed = formattingIndexOf(anchor);
-            if (stillListed >= 0)
-                m_formatting.erase(m_formatting.begin() + stillListed);
-            if (anchor->openIndex >= 0)
-                removeFromStack(anchor->openIndex);
-        }
-        reconstructFormatting();
-        pushFormatting(insertElement(token));
-        return;
-    }
-    case HtmlTag::B: case HtmlTag::Big: case HtmlTag::Code: case HtmlTag::Em: case HtmlTag::Font:
-    case HtmlTag::I: case HtmlTag::S: case HtmlTag::Small: case HtmlTag::Strike:
-    case HtmlTag::Strong: case HtmlTag::Tt: case HtmlTag::U:
-        reconstructFormatting();
-        pushFormatting(insertElement(token));
-        return;
-    case HtmlTag::Nobr:
-        reconstructFormatting();
-        if (inScope(HtmlTag::Nobr, DefaultScope)) {
-            adoptionAgency("nobr");
-            reconstructFormatting();
-        }
-        pushFormatting(insertElement(token));
-        return;
-    case HtmlTag::Applet: case HtmlTag::Marquee: case HtmlTag::Object:
-        reconstructFormatting();
-        insertElement(token);
-        m_formatting.push_back(nullptr);
-        m_framesetOk = false;
-        return;
-    case HtmlTag::Table:
-        if (m_document->quirksMode != QuirksMode::Quirks)
-            closePIfInButtonScope();
-        insertElement(token);
-        m_framesetOk = false;
-        m_mode = Mode::InTable;
-        return;
-    case HtmlTag::Area: case HtmlTag::Br: case HtmlTag::Embed: case HtmlTag::Img:
-    case HtmlTag::Keygen: case HtmlTag::Wbr:
-        reconstructFormatting();
-        insertElement(token);
-        pop();
-        m_framesetOk = false;
-        return;
-    case HtmlTag::Input:
-        if (m_context && isHtmlElement(m_context, HtmlTag::Select))
-            return;
-        if (inScope(HtmlTag::Select, DefaultScope))
-            popUntil(HtmlTag::Select);
-        reconstructFormatting();
-        insertElement(token);
-        pop();
-        if (!typeIsHidden(token))
-            m_framesetOk = false;
-        return;
-    case HtmlTag::Param: case HtmlTag::Source: case HtmlTag::Track:
-        insertElement(token);
-        pop();
-        return;
-    case HtmlTag::Hr:
-        if (inScope(HtmlTag::Select, DefaultScope))
-            generateImpliedEndTags();
-        closePIfInButtonScope();
-        insertElement(token);
-        pop();
-        m_framesetOk = false;
-        return;
-    case HtmlTag::Image:
-        token.name = "img";
-        return inBodyStartTag(token, HtmlTag::Img);
-    case HtmlTag::Textarea:
-        insertElement(token);
-        m_skipNewline = true;
-        m_tokenizer.setState(HtmlTokenizer::State::RcData);
-        m_originalMode = m_mode;
-        m_framesetOk = false;
-        m_mode = Mode::Text;
-        return;
-    case HtmlTag::Xmp:
-        closePIfInButtonScope();
-        reconstructFormatting();
-        m_framesetOk = false;
-        return insertRawText(token, HtmlTokenizer::State::RawText);
-    case HtmlTag::Iframe:
-        m_framesetOk = false;
-        return insertRawText(token, HtmlTokenizer::State::RawText);
-    case HtmlTag::Noembed:
-        return insertRawText(token, HtmlTokenizer::State::RawText);
-    case HtmlTag::Select:
-        if (m_context && isHtmlElement(m_context, HtmlTag::Select))
-            return;
-        if (inScope(HtmlTag::Select, DefaultScope)) {
-            popUntil(HtmlTag::Select);
-            return;
-        }
-        reconstructFormatting();
-        insertElement(token);
-        m_framesetOk = false;
-        return;
-    case HtmlTag::Option: case HtmlTag::Optgroup:
-        if (inScope(HtmlTag::Select, DefaultScope))
-            generateImpliedEndTags(tag == HtmlTag::Option ? HtmlTag::Optgroup : HtmlTag::Unknown);
-        else if (currentIs(HtmlTag::Option))
-            pop();
-        reconstructFormatting();
-        insertElement(token);
-        return;
-    case HtmlTag::Rb: case HtmlTag::Rtc:
-        if (inScope(HtmlTag::Ruby, DefaultScope))
-            generateImpliedEndTags();
-        insertElement(token);
-        return;
-    case HtmlTag::Rp: case HtmlTag::Rt:
-        if (inScope(HtmlTag::Ruby, DefaultScope))
-            generateImpliedEndTags(HtmlTag::Rtc);
-        insertElement(token);
-        return;
-    case HtmlTag::Math:
-        reconstructFormatting();
-        return insertForeignElement(token, ElementNamespace::MathMl);
-    case HtmlTag::Svg:
-        reconstructFormatting();
-        return insertForeignElement(token, ElementNamespace::Svg);
-    case HtmlTag::Caption: case HtmlTag::Col: case HtmlTag::Colgroup: case HtmlTag::Frame:
-    case HtmlTag::Head: case HtmlTag::Tbody: case HtmlTag::Td: case HtmlTag::Tfoot:
-    case HtmlTag::Th: case HtmlTag::Thead: case HtmlTag::Tr:
-        return;
-    default:
-        reconstructFormatting();
-        insertElement(token);
-        return;
-    }
-}
-
-void HtmlTreeBuilder::inBodyEndTag(HtmlToken &token, HtmlTag tag)
-{
-    switch (tag) {
-    case HtmlTag::Template:
-        return inHead(token);
-    case HtmlTag::Body:
-        if (inScope(HtmlTag::Body, DefaultScope))
-            m_mode = Mode::AfterBody;
-        return;
-    case HtmlTag::Html:
-        if (inScope(HtmlTag::Body, DefaultScope)) {
-            m_mode = Mode::AfterBody;
-            reprocess(token);
-        }
-        return;
-    case HtmlTag::Address: case HtmlTag::Article: case HtmlTag::Aside: case HtmlTag::Blockquote:
-    case HtmlTag::Button: case HtmlTag::Center: case HtmlTag::Details: case HtmlTag::Dialog:
-    case HtmlTag::Dir: case HtmlTag::Div: case HtmlTag::Dl: case HtmlTag::Fieldset:
-    case HtmlTag::Figcaption: case HtmlTag::Figure: case HtmlTag::Footer: case HtmlTag::Header:
-    case HtmlTag::Hgroup: case HtmlTag::Listing: case HtmlTag::Main: case HtmlTag::Menu:
-    case HtmlTag::Nav: case HtmlTag::Ol: case HtmlTag::Pre: case HtmlTag::Search:
-    case HtmlTag::Section: case HtmlTag::Select: case HtmlTag::Summary: case HtmlTag::Ul:
-        if (!inScope(tag, DefaultScope))
-            return;
-        generateImpliedEndTags();
-        popUntil(tag);
-        return;
-    case HtmlTag::Form:
-        if (topmost(HtmlTag::Template) < 0) {
-            HtmlElement *form = m_formElement;
-            m_formElement = nullptr;
-            if (!form || !indexInScope(form->openIndex, DefaultScope))
-                return;
-            generateImpliedEndTags();
-            removeFromStack(form->openIndex);
-            return;
-        }
-        if (!inScope(HtmlTag::Form, DefaultScope))
-            return;
-        generateImpliedEndTags();
-        popUntil(HtmlTag::Form);
-        return;
-    case HtmlTag::P:
-        if (!inScope(HtmlTag::P, ButtonScope))
-            insertHtmlElement(HtmlTag::P);
-        closePElement();
-        return;
-    case HtmlTag::Li:
-        if (!inScope(HtmlTag::Li, ListItemScope))
-            return;
-        generateImpliedEndTags(HtmlTag::Li);
-        popUntil(HtmlTag::Li);
-        return;
-    case HtmlTag::Dd: case HtmlTag::Dt:
-        if (!inScope(tag, DefaultScope))
-            return;
-        generateImpliedEndTags(tag);
-        popUntil(tag);
-        return;
-    case HtmlTag::H1: case HtmlTag::H2: case HtmlTag::H3: case HtmlTag::H4: case HtmlTag::H5:
-    case HtmlTag::H6: {
-        const std::int32_t heading = topmostHeading();
-        if (!indexInScope(heading, DefaultScope))
-            return;
-        generateImpliedEndTags();
-        popUntilIndex(heading);
-        return;
-    }
-    case HtmlTag::A: case HtmlTag::B: case HtmlTag::Big: case HtmlTag::Code: case HtmlTag::Em:
-    case HtmlTag::Font: case HtmlTag::I: case HtmlTag::Nobr: case HtmlTag::S: case HtmlTag::Small:
-    case HtmlTag::Strike: case HtmlTag::Strong: case HtmlTag::Tt: case HtmlTag::U:
-        if (!adoptionAgency(token.name))
-            inBodyOtherEndTag(token);
-        return;
-    case HtmlTag::Applet: case HtmlTag::Marquee: case HtmlTag::Object:
-        if (!inScope(tag, DefaultScope))
-            return;
-        generateImpliedEndTags();
-        popUntil(tag);
-        clearFormattingToMarker();
-        return;
-    case HtmlTag::Br: {
-        HtmlToken start;
-        start.type = Type::StartTag;
-        start.name = "br";
-        return inBodyStartTag(start, HtmlTag::Br);
-    }
-    default:
-        return inBodyOtherEndTag(token);
-    }
-}
-
-void HtmlTreeBuilder::inBodyOtherEndTag(const HtmlToken &token)
-{
-    const std::int32_t match = topmostHtmlByName(token.name);
-    if (match < 0 || m_stack.empty() || m_stack.back().special > match)
-        return;
-    generateImpliedEndTags(m_stack[std::size_t(match)].element->tag);
-    popUntilIndex(match);
-}
-
 void HtmlTreeBuilder::text(HtmlToken &token)
 {
     switch (token.type) {
@@ -916,341 +507,32 @@ void HtmlTreeBuilder::text(HtmlToken &token)
     }
 }
 
-void HtmlTreeBuilder::startTableText(HtmlToken &token)
-{
-    m_pendingTableText.clear();
-    m_pendingTableTextHasContent = false;
-    m_originalMode = m_mode;
-    m_mode = Mode::InTableText;
-    reprocess(token);
-}
-
-void HtmlTreeBuilder::inTable(HtmlToken &token)
-{
-    const HtmlTag tag = htmlTagOf(token.name);
-    switch (token.type) {
-    case Type::Characters: {
-        const HtmlElement *current = currentNode();
-        if (current->space == ElementNamespace::Html &&
-            tagIn(current->tag, {HtmlTag::Table, HtmlTag::Tbody, HtmlTag::Template,
-                                 HtmlTag::Tfoot, HtmlTag::Thead, HtmlTag::Tr}))
-            return startTableText(token);
-        break;
-    }
-    case Type::Comment:
-        insertComment(token);
-        return;
-    case Type::Doctype:
-        return;
-    case Type::StartTag:
-        switch (tag) {
-        case HtmlTag::Caption:
-            clearStackBackTo({HtmlTag::Table, HtmlTag::Template});
-            m_formatting.push_back(nullptr);
-            insertElement(token);
-            m_mode = Mode::InCaption;
-            return;
-        case HtmlTag::Colgroup:
-            clearStackBackTo({HtmlTag::Table, HtmlTag::Template});
-            insertElement(token);
-            m_mode = Mode::InColumnGroup;
-            return;
-        case HtmlTag::Col:
-            clearStackBackTo({HtmlTag::Table, HtmlTag::Template});
-            insertHtmlElement(HtmlTag::Colgroup);
-            m_mode = Mode::InColumnGroup;
-            return reprocess(token);
-        case HtmlTag::Tbody: case HtmlTag::Tfoot: case HtmlTag::Thead:
-            clearStackBackTo({HtmlTag::Table, HtmlTag::Template});
-            insertElement(token);
-            m_mode = Mode::InTableBody;
-            return;
-        case HtmlTag::Td: case HtmlTag::Th: case HtmlTag::Tr:
-            clearStackBackTo({HtmlTag::Table, HtmlTag::Template});
-            insertHtmlElement(HtmlTag::Tbody);
-            m_mode = Mode::InTableBody;
-            return reprocess(token);
-        case HtmlTag::Table:
-            if (!inScope(HtmlTag::Table, TableScope))
-                return;
-            popUntil(HtmlTag::Table);
-            resetInsertionMode();
-            return reprocess(token);
-        case HtmlTag::Style: case HtmlTag::Script: case HtmlTag::Template:
-            return inHead(token);
-        case HtmlTag::Input:
-            if (!typeIsHidden(token))
-                break;
-            insertElement(token);
-            pop();
-            return;
-        case HtmlTag::Form:
-            if (topmost(HtmlTag::Template) >= 0 || m_formElement)
-                return;
-            m_formElement = insertElement(token);
-            pop();
-            return;
-        default:
-            break;
-        }
-        break;
-    case Type::EndTag:
-        switch (tag) {
-        case HtmlTag::Table:
-            if (!inScope(HtmlTag::Table, TableScope))
-                return;
-            popUntil(HtmlTag::Table);
-            resetInsertionMode();
-            return;
-        case HtmlTag::Body: case HtmlTag::Caption: case HtmlTag::Col: case HtmlTag::Colgroup:
-        case HtmlTag::Html: case HtmlTag::Tbody: case HtmlTag::Td: case HtmlTag::Tfoot:
-        case HtmlTag::Th: case HtmlTag::Thead: case HtmlTag::Tr:
-            return;
-        case HtmlTag::Template:
-            return inHead(token);
-        default:
-            break;
-        }
-        break;
-    case Type::EndOfFile:
-        return inBody(token);
-    }
-    m_fosterParenting = true;
-    inBody(token);
-    m_fosterParenting = false;
-}
-
-void HtmlTreeBuilder::inTableText(HtmlToken &token)
-{
-    if (token.type == Type::Characters) {
-        for (const char c : token.data) {
-            if (c == '\0')
-                continue;
-            m_pendingTableText += c;
-            if (!isWhitespace(c))
-                m_pendingTableTextHasContent = true;
-        }
-        return;
-    }
-    // The pending text is copied into the arena, as text nodes keep what they are given.
-    if (!m_pendingTableText.empty()) {
-        char *copy = static_cast<char *>(m_arena.allocate(m_pendingTableText.size()));
-        std::memcpy(copy, m_pendingTableText.data(), m_pendingTableText.size());
-        const std::string_view text(copy, m_pendingTableText.size());
-        if (m_pendingTableTextHasContent) {
-            m_fosterParenting = true;
-            insertBodyCharacters(text);
-            m_fosterParenting = false;
-        } else {
-            insertCharacters(text);
-        }
-    }
-    m_pendingTableText.clear();
-    m_pendingTableTextHasContent = false;
-    m_mode = m_originalMode;
-    reprocess(token);
-}
-
-void HtmlTreeBuilder::inCaption(HtmlToken &token)
-{
-    const HtmlTag tag = htmlTagOf(token.name);
-    const bool endCaption = isEnd(token) && tag == HtmlTag::Caption;
-    const bool closesCaption =
-        (isStart(token) && tagIn(tag, {HtmlTag::Caption, HtmlTag::Col, HtmlTag::Colgroup,
-                                       HtmlTag::Tbody, HtmlTag::Td, HtmlTag::Tfoot, HtmlTag::Th,
-                                       HtmlTag::Thead, HtmlTag::Tr})) ||
-        (isEnd(token) && tag == HtmlTag::Table);
-    if (endCaption || closesCaption) {
-        if (!inScope(HtmlTag::Caption, TableScope))
-            return;
-        generateImpliedEndTags();
-        popUntil(HtmlTag::Caption);
-        clearFormattingToMarker();
-        m_mode = Mode::InTable;
-        if (closesCaption)
-            reprocess(token);
-        return;
-    }
-    if (isEnd(token) && tagIn(tag, {HtmlTag::Body, HtmlTag::Col, HtmlTag::Colgroup, HtmlTag::Html,
-                                    HtmlTag::Tbody, HtmlTag::Td, HtmlTag::Tfoot, HtmlTag::Th,
-                                    HtmlTag::Thead, HtmlTag::Tr}))
-        return;
-    inBody(token);
-}
-
-void HtmlTreeBuilder::inColumnGroup(HtmlToken &token)
-{
-    const HtmlTag tag = htmlTagOf(token.name);
-    switch (token.type) {
-    case Type::Characters:
-        if (skipLeadingWhitespace(token, true))
-            return;
-        break;
-    case Type::Comment:
-        insertComment(token);
-        return;
-    case Type::Doctype:
-        return;
-    case Type::StartTag:
-        if (tag == HtmlTag::Html)
-            return inBody(token);
-        if (tag == HtmlTag::Col) {
-            insertElement(token);
-            pop();
-            return;
-        }
-        if (tag == HtmlTag::Template)
-            return inHead(token);
-        break;
-    case Type::EndTag:
-        if (tag == HtmlTag::Colgroup) {
-            if (!currentIs(HtmlTag::Colgroup))
-                return;
-            pop();
-            m_mode = Mode::InTable;
-            return;
-        }
-        if (tag == HtmlTag::Col)
-            return;
-        if (tag == HtmlTag::Template)
-            return inHead(token);
-        break;
-    case Type::EndOfFile:
-        return inBody(token);
-    }
-    if (!currentIs(HtmlTag::Colgroup))
-        return;
-    pop();
-    m_mode = Mode::InTable;
-    reprocess(token);
-}
-
-void HtmlTreeBuilder::inTableBody(HtmlToken &token)
-{
-    const HtmlTag tag = htmlTagOf(token.name);
-    const std::initializer_list<HtmlTag> bodyContext = {HtmlTag::Tbody, HtmlTag::Tfoot,
-                                                         HtmlTag::Thead, HtmlTag::Template};
-    if (isStart(token) && tag == HtmlTag::Tr) {
-        clearStackBackTo(bodyContext);
-        insertElement(token);
-        m_mode = Mode::InRow;
-        return;
-    }
-    if (isStart(token) && (tag == HtmlTag::Th || tag == HtmlTag::Td)) {
-        clearStackBackTo(bodyContext);
-        insertHtmlElement(HtmlTag::Tr);
-        m_mode = Mode::InRow;
-        return reprocess(token);
-    }
-    if (isEnd(token) && tagIn(tag, {HtmlTag::Tbody, HtmlTag::Tfoot, HtmlTag::Thead})) {
-        if (!inScope(tag, TableScope))
-            return;
-        clearStackBackTo(bodyContext);
-        pop();
-        m_mode = Mode::InTable;
-        return;
-    }
-    if ((isStart(token) && tagIn(tag, {HtmlTag::Caption, HtmlTag::Col, HtmlTag::Colgroup,
-                                       HtmlTag::Tbody, HtmlTag::Tfoot, HtmlTag::Thead})) ||
-        (isEnd(token) && tag == HtmlTag::Table)) {
-        if (!inScope(HtmlTag::Tbody, TableScope) && !inScope(HtmlTag::Thead, TableScope) &&
-            !inScope(HtmlTag::Tfoot, TableScope))
-            return;
-        clearStackBackTo(bodyContext);
-        pop();
-        m_mode = Mode::InTable;
-        return reprocess(token);
-    }
-    if (isEnd(token) && tagIn(tag, {HtmlTag::Body, HtmlTag::Caption, HtmlTag::Col,
-                                    HtmlTag::Colgroup, HtmlTag::Html, HtmlTag::Td, HtmlTag::Th,
-                                    HtmlTag::Tr}))
-        return;
-    inTable(token);
-}
-
-void HtmlTreeBuilder::inRow(HtmlToken &token)
-{
-    const HtmlTag tag = htmlTagOf(token.name);
-    const std::initializer_list<HtmlTag> rowContext = {HtmlTag::Tr, HtmlTag::Template};
-    if (isStart(token) && (tag == HtmlTag::Th || tag == HtmlTag::Td)) {
-        clearStackBackTo(rowContext);
-        insertElement(token);
-        m_mode = Mode::InCell;
-        m_formatting.push_back(nullptr);
-        return;
-    }
-    const bool endRow = isEnd(token) && tag == HtmlTag::Tr;
-    const bool leavesRow =
-        (isStart(token) && tagIn(tag, {HtmlTag::Caption, HtmlTag::Col, HtmlTag::Colgroup,
-                                       HtmlTag::Tbody, HtmlTag::Tfoot, HtmlTag::Thead,
-                                       HtmlTag::Tr})) ||
-        (isEnd(token) && tag == HtmlTag::Table);
-    const bool endSection = isEnd(token) && tagIn(tag, {HtmlTag::Tbody, HtmlTag::Tfoot, HtmlTag::Thead});
-    if (endRow || leavesRow || endSection) {
-        if (endSection && !inScope(tag, TableScope))
-            return;
-        if (!inScope(HtmlTag::Tr, TableScope))
-            return;
-        clearStackBackTo(rowContext);
-        pop();
-        m_mode = Mode::InTableBody;
-        if (!endRow)
-            reprocess(token);
-        return;
-    }
-    if (isEnd(token) && tagIn(tag, {HtmlTag::Body, HtmlTag::Caption, HtmlTag::Col,
-                                    HtmlTag::Colgroup, HtmlTag::Html, HtmlTag::Td, HtmlTag::Th}))
-        return;
-    inTable(token);
-}
-
-void HtmlTreeBuilder::inCell(HtmlToken &token)
-{
-    const HtmlTag tag = htmlTagOf(token.name);
-    if (isEnd(token) && (tag == HtmlTag::Td || tag == HtmlTag::Th)) {
-        if (!inScope(tag, TableScope))
-            return;
-        generateImpliedEndTags();
-        popUntil(tag);
-        clearFormattingToMarker();
-        m_mode = Mode::InRow;
-        return;
-    }
-    if (isStart(token) && tagIn(tag, {HtmlTag::Caption, HtmlTag::Col, HtmlTag::Colgroup,
-                                      HtmlTag::Tbody, HtmlTag::Td, HtmlTag::Tfoot, HtmlTag::Th,
-                                      HtmlTag::Thead, HtmlTag::Tr})) {
-        if (!inScope(HtmlTag::Td, TableScope) && !inScope(HtmlTag::Th, TableScope))
-            return;
-        closeCell();
-        return reprocess(token);
-    }
-    if (isEnd(token) && tagIn(tag, {HtmlTag::Body, HtmlTag::Caption, HtmlTag::Col,
-                                    HtmlTag::Colgroup, HtmlTag::Html}))
-        return;
-    if (isEnd(token) && tagIn(tag, {HtmlTag::Table, HtmlTag::Tbody, HtmlTag::Tfoot,
-                                    HtmlTag::Thead, HtmlTag::Tr})) {
-        if (!inScope(tag, TableScope))
-            return;
-        closeCell();
-        return reprocess(token);
-    }
-    inBody(token);
-}
-
 void HtmlTreeBuilder::inTemplate(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     switch (token.type) {
-    case Type::Characters: case Type::Comment: case Type::Doctype:
+    case Type::Characters:
+    case Type::Comment:
+    case Type::Doctype:
         return inBody(token);
     case Type::StartTag: {
         Mode next = Mode::InBody;
         switch (tag) {
-        case HtmlTag::Base: case HtmlTag::Basefont: case HtmlTag::Bgsound: case HtmlTag::Link:
-        case HtmlTag::Meta: case HtmlTag::Noframes: case HtmlTag::Script: case HtmlTag::Style:
-        case HtmlTag::Template: case HtmlTag::Title:
+        case HtmlTag::Base:
+        case HtmlTag::Basefont:
+        case HtmlTag::Bgsound:
+        case HtmlTag::Link:
+        case HtmlTag::Meta:
+        case HtmlTag::Noframes:
+        case HtmlTag::Script:
+        case HtmlTag::Style:
+        case HtmlTag::Template:
+        case HtmlTag::Title:
             return inHead(token);
-        case HtmlTag::Caption: case HtmlTag::Colgroup: case HtmlTag::Tbody: case HtmlTag::Tfoot:
+        case HtmlTag::Caption:
+        case HtmlTag::Colgroup:
+        case HtmlTag::Tbody:
+        case HtmlTag::Tfoot:
         case HtmlTag::Thead:
             next = Mode::InTable;
             break;
@@ -1260,7 +542,8 @@ void HtmlTreeBuilder::inTemplate(HtmlToken &token)
         case HtmlTag::Tr:
             next = Mode::InTableBody;
             break;
-        case HtmlTag::Td: case HtmlTag::Th:
+        case HtmlTag::Td:
+        case HtmlTag::Th:
             next = Mode::InRow;
             break;
         default:

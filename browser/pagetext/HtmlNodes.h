@@ -12,10 +12,34 @@
 // The document tree the parser builds, allocated in the parse arena and read through the
 // small readers below. Strings are UTF-8 views that live as long as the arena.
 
-enum class NodeKind : std::uint8_t { Document, Fragment, Doctype, Element, Text, Comment };
-enum class ElementNamespace : std::uint8_t { Html, Svg, MathMl };
-enum class AttributeNamespace : std::uint8_t { None, XLink, Xml, Xmlns };
-enum class QuirksMode : std::uint8_t { NoQuirks, LimitedQuirks, Quirks };
+enum class NodeKind : std::uint8_t
+{
+    Document,
+    Fragment,
+    Doctype,
+    Element,
+    Text,
+    Comment
+};
+enum class ElementNamespace : std::uint8_t
+{
+    Html,
+    Svg,
+    MathMl
+};
+enum class AttributeNamespace : std::uint8_t
+{
+    None,
+    XLink,
+    Xml,
+    Xmlns
+};
+enum class QuirksMode : std::uint8_t
+{
+    NoQuirks,
+    LimitedQuirks,
+    Quirks
+};
 
 struct HtmlNode
 {

@@ -14,5 +14,5 @@ HtmlDocument *parseHtmlDocument(std::string_view utf8, ParseArena &arena);
 
 // Parses the markup as the content of an element named `contextName` in `contextSpace`, and
 // returns the node whose children are the result.
-HtmlNode *parseHtmlFragment(std::string_view utf8, ParseArena &arena,
-                            ElementNamespace contextSpace, std::string_view contextName);
+HtmlNode *parseHtmlFragment(std::string_view utf8, ParseArena &arena, ElementNamespace contextSpace,
+                            std::string_view contextName);

@@ -57,12 +57,12 @@ bool isBoundary(const HtmlElement *element, int scope)
             return false;
         }
     case ElementNamespace::MathMl:
-        return scope != 3 && (tag == HtmlTag::Mi || tag == HtmlTag::Mo || tag == HtmlTag::Mn ||
-                              tag == HtmlTag::Ms || tag == HtmlTag::Mtext ||
-                              tag == HtmlTag::AnnotationXml);
+        return scope != 3 &&
+               (tag == HtmlTag::Mi || tag == HtmlTag::Mo || tag == HtmlTag::Mn ||
+                tag == HtmlTag::Ms || tag == HtmlTag::Mtext || tag == HtmlTag::AnnotationXml);
     case ElementNamespace::Svg:
-        return scope != 3 && (tag == HtmlTag::ForeignObject || tag == HtmlTag::Desc ||
-                              tag == HtmlTag::Title);
+        return scope != 3 &&
+               (tag == HtmlTag::ForeignObject || tag == HtmlTag::Desc || tag == HtmlTag::Title);
     }
     return false;
 }
@@ -72,27 +72,88 @@ bool isSpecial(const HtmlElement *element)
     if (element->space != ElementNamespace::Html)
         return isBoundary(element, 0);
     switch (element->tag) {
-    case HtmlTag::Address: case HtmlTag::Applet: case HtmlTag::Area: case HtmlTag::Article:
-    case HtmlTag::Aside: case HtmlTag::Base: case HtmlTag::Basefont: case HtmlTag::Bgsound:
-    case HtmlTag::Blockquote: case HtmlTag::Body: case HtmlTag::Br: case HtmlTag::Button:
-    case HtmlTag::Caption: case HtmlTag::Center: case HtmlTag::Col: case HtmlTag::Colgroup:
-    case HtmlTag::Dd: case HtmlTag::Details: case HtmlTag::Dir: case HtmlTag::Div:
-    case HtmlTag::Dl: case HtmlTag::Dt: case HtmlTag::Embed: case HtmlTag::Fieldset:
-    case HtmlTag::Figcaption: case HtmlTag::Figure: case HtmlTag::Footer: case HtmlTag::Form:
-    case HtmlTag::Frame: case HtmlTag::Frameset: case HtmlTag::H1: case HtmlTag::H2:
-    case HtmlTag::H3: case HtmlTag::H4: case HtmlTag::H5: case HtmlTag::H6: case HtmlTag::Head:
-    case HtmlTag::Header: case HtmlTag::Hgroup: case HtmlTag::Hr: case HtmlTag::Html:
-    case HtmlTag::Iframe: case HtmlTag::Img: case HtmlTag::Input: case HtmlTag::Keygen:
-    case HtmlTag::Li: case HtmlTag::Link: case HtmlTag::Listing: case HtmlTag::Main:
-    case HtmlTag::Marquee: case HtmlTag::Menu: case HtmlTag::Meta: case HtmlTag::Nav:
-    case HtmlTag::Noembed: case HtmlTag::Noframes: case HtmlTag::Noscript: case HtmlTag::Object:
-    case HtmlTag::Ol: case HtmlTag::P: case HtmlTag::Param: case HtmlTag::Plaintext:
-    case HtmlTag::Pre: case HtmlTag::Script: case HtmlTag::Search: case HtmlTag::Section:
-    case HtmlTag::Source: case HtmlTag::Style: case HtmlTag::Summary:
-    case HtmlTag::Table: case HtmlTag::Tbody: case HtmlTag::Td: case HtmlTag::Template:
-    case HtmlTag::Textarea: case HtmlTag::Tfoot: case HtmlTag::Th: case HtmlTag::Thead:
-    case HtmlTag::Title: case HtmlTag::Tr: case HtmlTag::Track: case HtmlTag::Ul:
-    case HtmlTag::Wbr: case HtmlTag::Xmp:
+    case HtmlTag::Address:
+    case HtmlTag::Applet:
+    case HtmlTag::Area:
+    case HtmlTag::Article:
+    case HtmlTag::Aside:
+    case HtmlTag::Base:
+    case HtmlTag::Basefont:
+    case HtmlTag::Bgsound:
+    case HtmlTag::Blockquote:
+    case HtmlTag::Body:
+    case HtmlTag::Br:
+    case HtmlTag::Button:
+    case HtmlTag::Caption:
+    case HtmlTag::Center:
+    case HtmlTag::Col:
+    case HtmlTag::Colgroup:
+    case HtmlTag::Dd:
+    case HtmlTag::Details:
+    case HtmlTag::Dir:
+    case HtmlTag::Div:
+    case HtmlTag::Dl:
+    case HtmlTag::Dt:
+    case HtmlTag::Embed:
+    case HtmlTag::Fieldset:
+    case HtmlTag::Figcaption:
+    case HtmlTag::Figure:
+    case HtmlTag::Footer:
+    case HtmlTag::Form:
+    case HtmlTag::Frame:
+    case HtmlTag::Frameset:
+    case HtmlTag::H1:
+    case HtmlTag::H2:
+    case HtmlTag::H3:
+    case HtmlTag::H4:
+    case HtmlTag::H5:
+    case HtmlTag::H6:
+    case HtmlTag::Head:
+    case HtmlTag::Header:
+    case HtmlTag::Hgroup:
+    case HtmlTag::Hr:
+    case HtmlTag::Html:
+    case HtmlTag::Iframe:
+    case HtmlTag::Img:
+    case HtmlTag::Input:
+    case HtmlTag::Keygen:
+    case HtmlTag::Li:
+    case HtmlTag::Link:
+    case HtmlTag::Listing:
+    case HtmlTag::Main:
+    case HtmlTag::Marquee:
+    case HtmlTag::Menu:
+    case HtmlTag::Meta:
+    case HtmlTag::Nav:
+    case HtmlTag::Noembed:
+    case HtmlTag::Noframes:
+    case HtmlTag::Noscript:
+    case HtmlTag::Object:
+    case HtmlTag::Ol:
+    case HtmlTag::P:
+    case HtmlTag::Param:
+    case HtmlTag::Plaintext:
+    case HtmlTag::Pre:
+    case HtmlTag::Script:
+    case HtmlTag::Search:
+    case HtmlTag::Section:
+    case HtmlTag::Source:
+    case HtmlTag::Style:
+    case HtmlTag::Summary:
+    case HtmlTag::Table:
+    case HtmlTag::Tbody:
+    case HtmlTag::Td:
+    case HtmlTag::Template:
+    case HtmlTag::Textarea:
+    case HtmlTag::Tfoot:
+    case HtmlTag::Th:
+    case HtmlTag::Thead:
+    case HtmlTag::Title:
+    case HtmlTag::Tr:
+    case HtmlTag::Track:
+    case HtmlTag::Ul:
+    case HtmlTag::Wbr:
+    case HtmlTag::Xmp:
         return true;
     default:
         return false;
@@ -105,10 +166,20 @@ bool decidesMode(const HtmlElement *element)
     if (element->space != ElementNamespace::Html)
         return false;
     switch (element->tag) {
-    case HtmlTag::Td: case HtmlTag::Th: case HtmlTag::Tr: case HtmlTag::Tbody:
-    case HtmlTag::Thead: case HtmlTag::Tfoot: case HtmlTag::Caption: case HtmlTag::Colgroup:
-    case HtmlTag::Table: case HtmlTag::Template: case HtmlTag::Head: case HtmlTag::Body:
-    case HtmlTag::Frameset: case HtmlTag::Html:
+    case HtmlTag::Td:
+    case HtmlTag::Th:
+    case HtmlTag::Tr:
+    case HtmlTag::Tbody:
+    case HtmlTag::Thead:
+    case HtmlTag::Tfoot:
+    case HtmlTag::Caption:
+    case HtmlTag::Colgroup:
+    case HtmlTag::Table:
+    case HtmlTag::Template:
+    case HtmlTag::Head:
+    case HtmlTag::Body:
+    case HtmlTag::Frameset:
+    case HtmlTag::Html:
         return true;
     default:
         return false;
@@ -168,8 +239,8 @@ HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
     std::string lowerName(contextName);
     for (char &c : lowerName)
         c = toLowerAscii(c);
-    HtmlElement *context = createElement(htmlTagOf(lowerName), contextSpace, contextName,
-                                         nullptr, 0);
+    HtmlElement *context =
+        createElement(htmlTagOf(lowerName), contextSpace, contextName, nullptr, 0);
     m_context = context;
     if (contextSpace == ElementNamespace::Html) {
         switch (context->tag) {
@@ -194,8 +265,7 @@ HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
             break;
         }
     }
-    HtmlElement *root = createElement(HtmlTag::Html, ElementNamespace::Html, "html",
-                                      nullptr, 0);
+    HtmlElement *root = createElement(HtmlTag::Html, ElementNamespace::Html, "html", nullptr, 0);
     appendChild(m_document, root);
     push(root, "html");
     if (isHtml(context, HtmlTag::Template))
@@ -262,7 +332,9 @@ void HtmlTreeBuilder::indexEntry(std::size_t index)
     const HtmlElement *element = entry.element;
     const auto here = std::int32_t(index);
     for (int scope = 0; scope < kScopes; ++scope)
-        entry.boundary[scope] = isBoundary(element, scope) ? here : below ? below->boundary[scope] : -1;
+        entry.boundary[scope] = isBoundary(element, scope) ? here
+                                : below                    ? below->boundary[scope]
+                                                           : -1;
     entry.special = isSpecial(element) ? here : below ? below->special : -1;
     entry.html = element->space == ElementNamespace::Html ? here : below ? below->html : -1;
     entry.modeDecider = decidesMode(element) ? here : below ? below->modeDecider : -1;
@@ -397,7 +469,8 @@ HtmlElement *HtmlTreeBuilder::createElement(HtmlTag tag, ElementNamespace space,
     element->attributes = attributes;
     element->attributeCount = attributeCount;
     if (space == ElementNamespace::Html && tag == HtmlTag::Template)
-        element->templateContents = new (m_arena.allocate(sizeof(HtmlNode))) HtmlNode(NodeKind::Fragment);
+        element->templateContents =
+            new (m_arena.allocate(sizeof(HtmlNode))) HtmlNode(NodeKind::Fragment);
     return element;
 }
 
@@ -419,7 +492,8 @@ HtmlElement *HtmlTreeBuilder::createElement(const HtmlToken &token, ElementNames
                 adjustForeignAttribute(attribute);
         }
     }
-    const std::string_view name = space == ElementNamespace::Svg ? svgElementName(token.name) : token.name;
+    const std::string_view name =
+        space == ElementNamespace::Svg ? svgElementName(token.name) : token.name;
     HtmlElement *element = createElement(htmlTagOf(token.name), space, name, attributes,
                                          std::uint32_t(token.attributeCount));
     if (space == ElementNamespace::MathMl && element->tag == HtmlTag::AnnotationXml) {
@@ -442,8 +516,10 @@ void HtmlTreeBuilder::detach(HtmlNode *node)
     HtmlNode *parent = node->parent;
     if (!parent)
         return;
-    (node->previousSibling ? node->previousSibling->nextSibling : parent->firstChild) = node->nextSibling;
-    (node->nextSibling ? node->nextSibling->previousSibling : parent->lastChild) = node->previousSibling;
+    (node->previousSibling ? node->previousSibling->nextSibling : parent->firstChild) =
+        node->nextSibling;
+    (node->nextSibling ? node->nextSibling->previousSibling : parent->lastChild) =
+        node->previousSibling;
     node->parent = node->previousSibling = node->nextSibling = nullptr;
 }
 
@@ -480,7 +556,8 @@ HtmlTreeBuilder::InsertionPlace HtmlTreeBuilder::appropriatePlace(HtmlNode *over
         const std::int32_t lastTemplate = topmost(HtmlTag::Template);
         const std::int32_t lastTable = topmost(HtmlTag::Table);
         if (lastTemplate >= 0 && (lastTable < 0 || lastTemplate > lastTable)) {
-            return InsertionPlace{m_stack[std::size_t(lastTemplate)].element->templateContents, nullptr};
+            return InsertionPlace{m_stack[std::size_t(lastTemplate)].element->templateContents,
+                                  nullptr};
         }
         if (lastTable < 0) {
             place = InsertionPlace{m_stack.front().element, nullptr};
@@ -539,7 +616,8 @@ void HtmlTreeBuilder::insertCharacters(std::string_view text)
         appendText(static_cast<HtmlCharacterData *>(previous), text);
         return;
     }
-    auto *node = new (m_arena.allocate(sizeof(HtmlCharacterData))) HtmlCharacterData(NodeKind::Text);
+    auto *node =
+        new (m_arena.allocate(sizeof(HtmlCharacterData))) HtmlCharacterData(NodeKind::Text);
     node->data = text.data();
     node->size = text.size();
     insertAt(place, node, false);
@@ -547,7 +625,8 @@ void HtmlTreeBuilder::insertCharacters(std::string_view text)
 
 void HtmlTreeBuilder::insertComment(const HtmlToken &token, HtmlNode *parent)
 {
-    auto *node = new (m_arena.allocate(sizeof(HtmlCharacterData))) HtmlCharacterData(NodeKind::Comment);
+    auto *node =
+        new (m_arena.allocate(sizeof(HtmlCharacterData))) HtmlCharacterData(NodeKind::Comment);
     node->data = token.data.data();
     node->size = token.data.size();
     if (parent)
@@ -627,13 +706,26 @@ void HtmlTreeBuilder::generateImpliedEndTags(HtmlTag except, bool thoroughly)
         if (!current || current->space != ElementNamespace::Html || current->tag == except)
             return;
         switch (current->tag) {
-        case HtmlTag::Dd: case HtmlTag::Dt: case HtmlTag::Li: case HtmlTag::Optgroup:
-        case HtmlTag::Option: case HtmlTag::P: case HtmlTag::Rb: case HtmlTag::Rp:
-        case HtmlTag::Rt: case HtmlTag::Rtc:
+        case HtmlTag::Dd:
+        case HtmlTag::Dt:
+        case HtmlTag::Li:
+        case HtmlTag::Optgroup:
+        case HtmlTag::Option:
+        case HtmlTag::P:
+        case HtmlTag::Rb:
+        case HtmlTag::Rp:
+        case HtmlTag::Rt:
+        case HtmlTag::Rtc:
             pop();
             break;
-        case HtmlTag::Caption: case HtmlTag::Colgroup: case HtmlTag::Tbody: case HtmlTag::Td:
-        case HtmlTag::Tfoot: case HtmlTag::Th: case HtmlTag::Thead: case HtmlTag::Tr:
+        case HtmlTag::Caption:
+        case HtmlTag::Colgroup:
+        case HtmlTag::Tbody:
+        case HtmlTag::Td:
+        case HtmlTag::Tfoot:
+        case HtmlTag::Th:
+        case HtmlTag::Thead:
+        case HtmlTag::Tr:
             if (!thoroughly)
                 return;
             pop();
@@ -908,7 +1000,8 @@ bool HtmlTreeBuilder::adoptionAgency(std::string_view subject)
                 continue;
             m_scratch.push_back(m_stack[i]);
             if (m_stack[i].element == furthestBlock)
-                m_scratch.push_back(OpenElement{replacement, replacement->name, -1, {}, -1, -1, -1});
+                m_scratch.push_back(
+                    OpenElement{replacement, replacement->name, -1, {}, -1, -1, -1});
         }
         m_stack.resize(std::size_t(formattingPosition));
         m_stack.insert(m_stack.end(), m_scratch.begin(), m_scratch.end());
@@ -925,8 +1018,8 @@ HtmlDocument *parseHtmlDocument(std::string_view utf8, ParseArena &arena)
     return builder.parseDocument();
 }
 
-HtmlNode *parseHtmlFragment(std::string_view utf8, ParseArena &arena,
-                            ElementNamespace contextSpace, std::string_view contextName)
+HtmlNode *parseHtmlFragment(std::string_view utf8, ParseArena &arena, ElementNamespace contextSpace,
+                            std::string_view contextName)
 {
     HtmlTreeBuilder builder(utf8, arena);
     return builder.parseFragment(contextSpace, contextName);

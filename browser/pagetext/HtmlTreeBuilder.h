@@ -5,8 +5,8 @@
 #include "HtmlTokenizer.h"
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,18 +27,44 @@ public:
     HtmlNode *parseFragment(ElementNamespace contextSpace, std::string_view contextName);
 
 private:
-    enum class Mode : std::uint8_t {
-        Initial, BeforeHtml, BeforeHead, InHead, InHeadNoscript, AfterHead, InBody, Text,
-        InTable, InTableText, InCaption, InColumnGroup, InTableBody, InRow, InCell, InTemplate,
-        AfterBody, InFrameset, AfterFrameset, AfterAfterBody, AfterAfterFrameset
+    enum class Mode : std::uint8_t
+    {
+        Initial,
+        BeforeHtml,
+        BeforeHead,
+        InHead,
+        InHeadNoscript,
+        AfterHead,
+        InBody,
+        Text,
+        InTable,
+        InTableText,
+        InCaption,
+        InColumnGroup,
+        InTableBody,
+        InRow,
+        InCell,
+        InTemplate,
+        AfterBody,
+        InFrameset,
+        AfterFrameset,
+        AfterAfterBody,
+        AfterAfterFrameset
     };
-    enum Scope : std::uint8_t { DefaultScope, ListItemScope, ButtonScope, TableScope, kScopes };
+    enum Scope : std::uint8_t
+    {
+        DefaultScope,
+        ListItemScope,
+        ButtonScope,
+        TableScope,
+        kScopes
+    };
 
     struct OpenElement
     {
         HtmlElement *element;
-        std::string_view lowerName; // the name end tags are matched against
-        std::int32_t previousSameName; // the next entry below with this name, or -1
+        std::string_view lowerName;                 // the name end tags are matched against
+        std::int32_t previousSameName;              // the next entry below with this name, or -1
         std::array<std::int32_t, kScopes> boundary; // nearest boundary at or below, or -1
         std::int32_t special;                       // nearest special element at or below
         std::int32_t html;                          // nearest HTML element at or below
@@ -130,7 +156,7 @@ private:
     // The stack of open elements.
     void push(HtmlElement *element, std::string_view lowerName);
     void pop();
-    void popUntil(HtmlTag tag); // pops up to and including the topmost HTML `tag`
+    void popUntil(HtmlTag tag);             // pops up to and including the topmost HTML `tag`
     void popUntilIndex(std::int32_t index); // leaves the entries below `index`
     void removeFromStack(std::int32_t index);
     void indexEntry(std::size_t index);
@@ -158,14 +184,14 @@ private:
     std::array<std::int32_t, std::size_t(HtmlTag::Count)> m_topmost;
     std::unordered_map<std::string_view, std::int32_t> m_topmostUnknown; // HTML, by name
     std::unordered_map<std::string_view, std::int32_t> m_topmostForeign; // by lower-case name
-    std::vector<HtmlElement *> m_formatting; // nullptr is a marker
+    std::vector<HtmlElement *> m_formatting;                             // nullptr is a marker
     HtmlElement *m_headElement = nullptr;
     HtmlElement *m_formElement = nullptr;
     const HtmlElement *m_context = nullptr; // fragment parsing only
     std::string m_pendingTableText;
     bool m_pendingTableTextHasContent = false;
     std::size_t m_elementCount = 0;
-    std::size_t m_reopenBudget; // formatting elements that may still be reopened
+    std::size_t m_reopenBudget;     // formatting elements that may still be reopened
     std::size_t m_deepestStack = 0; // the most open elements there were at once
     std::size_t m_deepenings = 0;   // times the adoption agency moved content down a level
     bool m_framesetOk = true;

@@ -116,8 +116,8 @@ private:
         frame.nextChild = element->firstChild;
         if (isHtmlElement(element, HtmlTag::Select))
             frame.content = Content::Select;
-        frame.closedDetails =
-            isHtmlElement(element, HtmlTag::Details) && !attributeValue(element, "open").has_value();
+        frame.closedDetails = isHtmlElement(element, HtmlTag::Details) &&
+                              !attributeValue(element, "open").has_value();
         return frame;
     }
 

@@ -59,8 +59,7 @@ PageFacts readPageFacts(const HtmlNode *document, const HtmlNode *root)
             addStyleSheet(node, facts.styleSheets); // in SVG too
             continue;
         }
-        if (node->kind == NodeKind::Element &&
-            namespaceOf(node) == ElementNamespace::Html) {
+        if (node->kind == NodeKind::Element && namespaceOf(node) == ElementNamespace::Html) {
             switch (tagOf(node)) {
             case HtmlTag::Title:
                 if (!titleSeen) {

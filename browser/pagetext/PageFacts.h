@@ -13,7 +13,7 @@
 // What a page says about itself besides its text.
 struct PageFacts
 {
-    const HtmlNode *body = nullptr;    // <body> (or <frameset>), as document.body finds it
+    const HtmlNode *body = nullptr;     // <body> (or <frameset>), as document.body finds it
     QString title;                      // the first <title>, white space collapsed
     QString baseHref;                   // the first <base href>, as written
     std::optional<MetaRefresh> refresh; // the first <meta http-equiv="refresh"> that parses

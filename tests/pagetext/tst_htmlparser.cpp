@@ -15,10 +15,10 @@ namespace {
 
 struct TreeShape
 {
-    int depth = 0;              // of the deepest element; <html> is at 1
-    int childrenAtLimit = 0;    // element children of the deepest element at depth 512
+    int depth = 0;           // of the deepest element; <html> is at 1
+    int childrenAtLimit = 0; // element children of the deepest element at depth 512
     int elements = 0;
-    QByteArray text;            // all text, in document order
+    QByteArray text; // all text, in document order
 };
 
 TreeShape shapeOf(const HtmlNode *document)
@@ -52,7 +52,8 @@ TreeShape shapeOf(const HtmlNode *document)
 TreeShape parse(const QByteArray &html)
 {
     ParseArena arena;
-    return shapeOf(parseHtmlDocument(std::string_view(html.constData(), std::size_t(html.size())), arena));
+    return shapeOf(
+        parseHtmlDocument(std::string_view(html.constData(), std::size_t(html.size())), arena));
 }
 
 QByteArray nested(const QByteArray &open, const QByteArray &close, int depth,
@@ -95,8 +96,8 @@ void TestHtmlParser::staysWithinTheLimit_data()
     QTest::newRow("formatting elements") << nested("<b>", "</b>", 2000);
     QTest::newRow("tables") << nested("<table><tr><td>", "</td></tr></table>", 1000);
     QTest::newRow("lists") << nested("<ul><li>", "</li></ul>", 1000);
-    QTest::newRow("svg groups")
-        << nested("<svg>", "</svg>", 1, QByteArray("<g>").repeated(2000) + "deepest text");
+    QTest::newRow("svg groups") << nested("<svg>", "</svg>", 1,
+                                          QByteArray("<g>").repeated(2000) + "deepest text");
     QTest::newRow("foreignObject in svg") << nested("<svg><foreignObject>", "</svg>", 1000);
     // Each misnested </a> moves the content below its furthest block one level down.
     QTest::newRow("misnested anchors over shallow blocks")

@@ -49,9 +49,9 @@ std::vector<std::pair<Case, bool>> readCases(const QString &path)
         collected.clear();
     };
     for (const QString &line : lines) {
-        const bool header = line.startsWith(QLatin1Char('#')) &&
-                            (section != QLatin1String("#document") ||
-                             line == QLatin1String("#data"));
+        const bool header =
+            line.startsWith(QLatin1Char('#')) &&
+            (section != QLatin1String("#document") || line == QLatin1String("#data"));
         const bool inData = section == QLatin1String("#data") && line != QLatin1String("#errors");
         if (header && !inData) {
             finishSection();
@@ -119,23 +119,29 @@ QString serialise(const HtmlNode *root)
             break;
         }
         case NodeKind::Comment:
-            lines.append(indent + QLatin1String("<!-- ") + quoted(textOf(node)) + QLatin1String(" -->"));
+            lines.append(indent + QLatin1String("<!-- ") + quoted(textOf(node)) +
+                         QLatin1String(" -->"));
             break;
         case NodeKind::Text:
             lines.append(indent + QLatin1Char('"') + quoted(textOf(node)) + QLatin1Char('"'));
             break;
         case NodeKind::Element: {
             const HtmlElement *element = asElement(node);
-            const QString prefix = element->space == ElementNamespace::Svg      ? QStringLiteral("svg ")
-                                   : element->space == ElementNamespace::MathMl ? QStringLiteral("math ")
-                                                                                : QString();
-            lines.append(indent + QLatin1Char('<') + prefix + quoted(element->name) + QLatin1Char('>'));
+            const QString prefix = element->space == ElementNamespace::Svg ? QStringLiteral("svg ")
+                                   : element->space == ElementNamespace::MathMl
+                                       ? QStringLiteral("math ")
+                                       : QString();
+            lines.append(indent + QLatin1Char('<') + prefix + quoted(element->name) +
+                         QLatin1Char('>'));
             QMap<QString, QString> attributes;
             for (std::uint32_t i = 0; i < element->attributeCount; ++i)
-                attributes.insert(attributeLabel(element->attributes[i]), quoted(element->attributes[i].value));
-            const QString attributeIndent = QLatin1String("| ") + QString(depth * 2 + 2, QLatin1Char(' '));
+                attributes.insert(attributeLabel(element->attributes[i]),
+                                  quoted(element->attributes[i].value));
+            const QString attributeIndent =
+                QLatin1String("| ") + QString(depth * 2 + 2, QLatin1Char(' '));
             for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-                lines.append(attributeIndent + it.key() + QLatin1String("=\"") + it.value() + QLatin1Char('"'));
+                lines.append(attributeIndent + it.key() + QLatin1String("=\"") + it.value() +
+                             QLatin1Char('"'));
             const HtmlNode *children = element->templateContents ? element->templateContents : node;
             for (const HtmlNode *child = children->lastChild; child; child = child->previousSibling)
                 pending.emplace_back(child, depth + (element->templateContents ? 2 : 1));
@@ -169,7 +175,8 @@ QMap<QString, QString> deliberateDifferences()
             continue;
         const QStringList parts = line.split(QLatin1Char(' '));
         if (parts.size() >= 3)
-            differences.insert(parts[0] + QLatin1Char(' ') + parts[1], parts.mid(2).join(QLatin1Char(' ')));
+            differences.insert(parts[0] + QLatin1Char(' ') + parts[1],
+                               parts.mid(2).join(QLatin1Char(' ')));
     }
     return differences;
 }
@@ -204,8 +211,8 @@ void TestTreeConstruction::matchesConformanceData_data()
                 continue; // assumes scripting, which we do not have
             const Case &item = cases[i].first;
             const QString key = name + QLatin1Char(' ') + QString::number(i + 1);
-            QTest::newRow(qPrintable(key)) << item.data << item.fragmentContext << item.expected
-                                           << differences.value(key);
+            QTest::newRow(qPrintable(key))
+                << item.data << item.fragmentContext << item.expected << differences.value(key);
         }
     }
 }
@@ -237,7 +244,8 @@ void TestTreeConstruction::matchesConformanceData()
         }
         const QByteArray contextName = name.toUtf8();
         actual = serialise(parseHtmlFragment(
-            text, arena, space, std::string_view(contextName.constData(), std::size_t(contextName.size()))));
+            text, arena, space,
+            std::string_view(contextName.constData(), std::size_t(contextName.size()))));
     }
     if (!difference.isEmpty())
         QEXPECT_FAIL("", qPrintable(difference), Continue);
