@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev
     fonts-wqy-microhei
 )
