@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 class ParseArena;
@@ -70,6 +69,8 @@ private:
     void startTag(bool isEndTag);
     void startAttribute();
     void finishAttributeName();
+    bool indexHolds(std::string_view name) const;
+    void addToIndex(std::string_view name, std::size_t attribute);
     void commitAttribute();
     void startDoctype();
     void queueToken(const HtmlToken &token);
@@ -93,7 +94,9 @@ private:
     bool m_selfClosing = false;
     TokenText m_tagName;
     std::vector<HtmlAttribute> m_attributes;
-    std::unordered_set<std::string_view> m_attributeNameSet; // used on tags with many
+    // On tags with many attributes, an open-addressing index of their names: slots hold an
+    // index into m_attributes plus one, 0 when free.
+    std::vector<std::size_t> m_attributeIndex;
     bool m_attributeOpen = false;
     bool m_attributeDropped = false;
     std::string_view m_attributeKeptName;
