@@ -13,7 +13,7 @@ constexpr int kEndOfInput = -1;
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // Long enough for the longest named reference.
 constexpr std::size_t kLongestReferenceName = 32;
-// Past this many attributes, duplicates are found through a hash set rather than a scan.
+// Past this many attributes, duplicates are found through an index rather than a scan.
 constexpr std::size_t kAttributesScanned = 8;
 
 // After newline normalisation, so a carriage return never reaches these.
