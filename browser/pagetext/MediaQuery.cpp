@@ -161,6 +161,8 @@ constexpr Feature kFeatures[] = {
     {"color", ValueKind::Integer, 8, nullptr, nullptr, nullptr},
     {"color-index", ValueKind::Integer, 0, nullptr, nullptr, nullptr},
     {"monochrome", ValueKind::Integer, 0, nullptr, nullptr, nullptr},
+    {"grid", ValueKind::Integer, 0, nullptr, nullptr, nullptr},
+    {"-webkit-transform-3d", ValueKind::Integer, 1, nullptr, nullptr, nullptr},
     {"orientation", ValueKind::Keyword, 0, "landscape", "portrait landscape", nullptr},
     {"prefers-color-scheme", ValueKind::Keyword, 0, "light", "light dark", nullptr},
     {"prefers-reduced-motion", ValueKind::Keyword, 0, "no-preference", "no-preference reduce",
@@ -169,6 +171,17 @@ constexpr Feature kFeatures[] = {
     {"any-hover", ValueKind::Keyword, 0, "hover", "none hover", "none"},
     {"pointer", ValueKind::Keyword, 0, "fine", "none coarse fine", "none"},
     {"any-pointer", ValueKind::Keyword, 0, "fine", "none coarse fine", "none"},
+    {"prefers-contrast", ValueKind::Keyword, 0, "no-preference", "no-preference more less custom",
+     "no-preference"},
+    {"forced-colors", ValueKind::Keyword, 0, "none", "none active", "none"},
+    {"color-gamut", ValueKind::Keyword, 0, "srgb", "srgb p3 rec2020", nullptr},
+    {"dynamic-range", ValueKind::Keyword, 0, "standard", "standard high", nullptr},
+    {"display-mode", ValueKind::Keyword, 0, "browser",
+     "browser fullscreen standalone minimal-ui window-controls-overlay picture-in-picture",
+     nullptr},
+    {"update", ValueKind::Keyword, 0, "fast", "none slow fast", "none"},
+    {"overflow-block", ValueKind::Keyword, 0, "scroll", "none scroll paged", "none"},
+    {"overflow-inline", ValueKind::Keyword, 0, "scroll", "none scroll", "none"},
 };
 
 const Feature *featureNamed(QByteArrayView name)
@@ -189,19 +202,26 @@ struct FeatureName
 
 FeatureName readFeatureName(QByteArrayView name)
 {
-    std::string plain(name.data(), size_t(name.size()));
-    for (char &c : plain)
-        c = toLowerAscii(c);
-    int bound = 0;
-    for (const char *prefix : {"min-", "max-", "-webkit-min-", "-webkit-max-"}) {
-        const std::string p(prefix);
-        if (plain.compare(0, p.size(), p) == 0) {
-            bound = p.find("min") != std::string::npos ? 1 : -1;
-            plain = (p[0] == '-' ? std::string("-webkit-") : std::string()) + plain.substr(p.size());
-            break;
+    struct Prefix
+    {
+        const char *prefix;
+        const char *kept; // what stays of it in the feature's name
+        int bound;
+    };
+    static constexpr Prefix kPrefixes[] = {
+        {"min-", "", 1},
+        {"max-", "", -1},
+        {"-webkit-min-", "-webkit-", 1},
+        {"-webkit-max-", "-webkit-", -1},
+    };
+    for (const Prefix &p : kPrefixes) {
+        const qsizetype length = qsizetype(std::char_traits<char>::length(p.prefix));
+        if (name.size() > length && startsWithNoCase(name, 0, p.prefix)) {
+            const QByteArray plain = QByteArray(p.kept) + name.sliced(length).toByteArray();
+            return {featureNamed(plain), p.bound};
         }
     }
-    return {featureNamed(QByteArrayView(plain.data(), qsizetype(plain.size()))), bound};
+    return {featureNamed(name), 0};
 }
 
 double lengthUnit(QByteArrayView unit)
