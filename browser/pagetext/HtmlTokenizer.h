@@ -35,7 +35,8 @@ public:
     void setLastStartTag(std::string_view name);
 
 private:
-    // Every state of the tokenizer but those of character references, which are read in one go.
+    // The tokenizer's states, but for character references, end tags in text and the
+    // "script" that escapes script data, which are each read ahead in one go.
     enum class Mode : unsigned char {
         Data, RcData, RawText, ScriptData, PlainText, TagOpen, EndTagOpen, TagName,
         RcDataLessThan, RawTextLessThan, ScriptDataLessThan, ScriptDataEscapeStart,
