@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-// What the tokenizer hands the tree builder. Every view stays valid for the lifetime of the
-// arena the tokenizer was given: it points into the input where the text is unchanged, and
-// into an arena copy otherwise, so the tree builder may keep it without copying.
+// What the tokenizer hands the tree builder. Every view stays valid as long as the input and
+// the arena the tokenizer was given: it points into the input where the text is unchanged,
+// and into an arena copy otherwise, so the tree builder may keep it without copying.
 
 struct HtmlAttribute
 {

@@ -5,6 +5,7 @@
 #include "ParseArena.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr int kEndOfInput = -1;
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // Long enough for the longest named reference.
 constexpr std::size_t kLongestReferenceName = 32;
-// Past this many attributes, duplicates are found through a hash set rather than a scan.
+// Past this many attributes, duplicates are found through an index rather than a scan.
 constexpr std::size_t kAttributesScanned = 8;
 
 // After newline normalisation, so a carriage return never reaches these.
@@ -214,6 +215,10 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, bool inAttribute)
         return;
     }
 
+    if (m_pos >= m_size || !isAlphanumeric(m_input[m_pos])) {
+        out.appendInput(ampersand, 1);
+        return;
+    }
     const std::size_t available = std::min(m_size - m_pos, kLongestReferenceName);
     const NamedReferenceMatch match =
         matchNamedReference(std::string_view(m_input + m_pos, available));
@@ -289,8 +294,7 @@ void HtmlTokenizer::startTag(bool isEndTag)
     m_selfClosing = false;
     m_tagName.clear();
     m_attributes.clear();
-    if (!m_attributeNameSet.empty())
-        std::unordered_set<std::string_view>().swap(m_attributeNameSet);
+    m_attributeIndex.clear();
     m_attributeOpen = false;
 }
 
@@ -309,25 +313,56 @@ void HtmlTokenizer::finishAttributeName()
     if (m_attributeDropped)
         return;
     const std::string_view name = m_attributeName.view();
-    if (m_attributeNameSet.empty()) {
+    if (m_attributes.size() < kAttributesScanned) {
         for (const HtmlAttribute &attribute : m_attributes) {
             if (attribute.name == name) {
                 m_attributeDropped = true;
                 return;
             }
         }
-    } else if (m_attributeNameSet.count(name) != 0) {
-        m_attributeDropped = true;
-        return;
+    } else {
+        if (m_attributeIndex.empty()) {
+            for (std::size_t i = 0; i < m_attributes.size(); ++i)
+                addToIndex(m_attributes[i].name, i);
+        }
+        if (indexHolds(name)) {
+            m_attributeDropped = true;
+            return;
+        }
     }
     m_attributeKeptName = m_attributeName.keep(m_arena);
-    if (!m_attributeNameSet.empty()) {
-        m_attributeNameSet.insert(m_attributeKeptName);
-    } else if (m_attributes.size() >= kAttributesScanned) {
-        for (const HtmlAttribute &attribute : m_attributes)
-            m_attributeNameSet.insert(attribute.name);
-        m_attributeNameSet.insert(m_attributeKeptName);
+    // The kept attribute is committed before the next name is looked up.
+    if (!m_attributeIndex.empty())
+        addToIndex(m_attributeKeptName, m_attributes.size());
+}
+
+bool HtmlTokenizer::indexHolds(std::string_view name) const
+{
+    const std::size_t mask = m_attributeIndex.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>()(name) & mask; m_attributeIndex[slot] != 0;
+         slot = (slot + 1) & mask) {
+        if (m_attributes[m_attributeIndex[slot] - 1].name == name)
+            return true;
     }
+    return false;
+}
+
+// Adds attribute number `attribute`, named `name`, keeping the index at most half full.
+void HtmlTokenizer::addToIndex(std::string_view name, std::size_t attribute)
+{
+    if (2 * (attribute + 1) > m_attributeIndex.size()) {
+        std::size_t size = 64;
+        while (size < 4 * (attribute + 1))
+            size *= 2;
+        m_attributeIndex.assign(size, 0);
+        for (std::size_t i = 0; i < attribute; ++i)
+            addToIndex(m_attributes[i].name, i);
+    }
+    const std::size_t mask = m_attributeIndex.size() - 1;
+    std::size_t slot = std::hash<std::string_view>()(name) & mask;
+    while (m_attributeIndex[slot] != 0)
+        slot = (slot + 1) & mask;
+    m_attributeIndex[slot] = attribute + 1;
 }
 
 void HtmlTokenizer::commitAttribute()

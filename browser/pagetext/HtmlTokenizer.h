@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 class ParseArena;
@@ -36,7 +35,8 @@ public:
     void setLastStartTag(std::string_view name);
 
 private:
-    // Every state of the tokenizer but those of character references, which are read in one go.
+    // The tokenizer's states, but for character references, end tags in text and the
+    // "script" that escapes script data, which are each read ahead in one go.
     enum class Mode : unsigned char {
         Data, RcData, RawText, ScriptData, PlainText, TagOpen, EndTagOpen, TagName,
         RcDataLessThan, RawTextLessThan, ScriptDataLessThan, ScriptDataEscapeStart,
@@ -70,6 +70,8 @@ private:
     void startTag(bool isEndTag);
     void startAttribute();
     void finishAttributeName();
+    bool indexHolds(std::string_view name) const;
+    void addToIndex(std::string_view name, std::size_t attribute);
     void commitAttribute();
     void startDoctype();
     void queueToken(const HtmlToken &token);
@@ -93,7 +95,9 @@ private:
     bool m_selfClosing = false;
     TokenText m_tagName;
     std::vector<HtmlAttribute> m_attributes;
-    std::unordered_set<std::string_view> m_attributeNameSet; // used on tags with many
+    // On tags with many attributes, an open-addressing index of their names: slots hold an
+    // index into m_attributes plus one, 0 when free.
+    std::vector<std::size_t> m_attributeIndex;
     bool m_attributeOpen = false;
     bool m_attributeDropped = false;
     std::string_view m_attributeKeptName;

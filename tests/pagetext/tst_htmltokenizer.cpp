@@ -235,6 +235,8 @@ private slots:
     void tokensAreRunsThatOutliveTheTokenizer();
     void tokenStreams_data();
     void tokenStreams();
+    void laterDuplicateAttributesDropped_data();
+    void laterDuplicateAttributesDropped();
 };
 
 void TestHtmlTokenizer::conformance_data()
@@ -393,6 +395,35 @@ void TestHtmlTokenizer::tokenStreams()
         }
     }
     QCOMPARE(actual, tokens);
+}
+
+void TestHtmlTokenizer::laterDuplicateAttributesDropped_data()
+{
+    QTest::addColumn<int>("count");
+    // A few attributes are compared one by one, many through an index, which grows.
+    QTest::newRow("few") << 5;
+    QTest::newRow("many") << 300;
+}
+
+void TestHtmlTokenizer::laterDuplicateAttributesDropped()
+{
+    QFETCH(int, count);
+    // <p a0="0" ... a{n-1}="{n-1}" A0="x" ... A{n-1}="x" b="b">
+    std::string input = "<p";
+    for (int i = 0; i < count; ++i)
+        input += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    for (int i = 0; i < count; ++i)
+        input += " A" + std::to_string(i) + "=x";
+    input += " b=b>";
+    ParseArena arena;
+    HtmlTokenizer tokenizer(input, arena);
+    const HtmlToken token = tokenizer.next();
+    QCOMPARE(token.attributeCount, std::size_t(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(bytes(token.attributes[i].name), QByteArray("a") + QByteArray::number(i));
+        QCOMPARE(bytes(token.attributes[i].value), QByteArray::number(i));
+    }
+    QCOMPARE(bytes(token.attributes[count].name), QByteArray("b"));
 }
 
 QTEST_GUILESS_MAIN(TestHtmlTokenizer)
