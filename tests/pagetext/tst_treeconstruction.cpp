@@ -200,8 +200,11 @@ void TestTreeConstruction::matchesConformanceData_data()
     QTest::addColumn<QString>("difference");
 
     const QDir folder(dataFolder());
-    if (!folder.exists())
+    if (!folder.exists()) {
+        // One row, so that the test reports the skip instead of running nothing.
+        QTest::newRow("no data") << QString() << QString() << QString() << QString();
         return;
+    }
     const QMap<QString, QString> differences = deliberateDifferences();
     const QStringList files = folder.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
     for (const QString &name : files) {
