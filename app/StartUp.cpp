@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "BuiltInImage.h"
+#include "QtTranslations.h"
 #include "WindowFont.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ void PrepareApplication(QApplication &app)
     // Widgets that the style sheet restyles fall back to the application font rather than
     // to their window's, so the application font is the window font.
     QApplication::setFont(WindowFont(WindowTextPixels));
+    InstallQtTranslations(app);
     ApplyVisualStyle(app, QString::fromUtf16(VisualStyleResource));
     QApplication::setApplicationName(QString::fromUtf16(ApplicationTitle));
     QApplication::setDesktopFileName(QStringLiteral("brisvane"));

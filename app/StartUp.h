@@ -14,8 +14,8 @@ inline constexpr char16_t VisualStyleResource[] = u":/styles/Windows10Blue.qss";
 // logged and the application keeps the system look. Returns whether the style was applied.
 bool ApplyVisualStyle(QApplication &app, const QString &styleSheetPath);
 
-// Start-up before the window exists: the program's font, the visual style, then the
-// application title. The title
+// Start-up before the window exists: the program's font, Qt's Chinese translations, the
+// visual style, then the application title. The title
 // is set as the application name, not the display name: Qt appends a display name to every
 // window caption, and the main window's caption must stay exactly the product and version.
 void PrepareApplication(QApplication &app);

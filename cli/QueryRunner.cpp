@@ -1,6 +1,7 @@
 #include "QueryRunner.h"
 
 #include "CityLookup.h"
+#include "ConsoleOutput.h"
 #include "OutcomeFormat.h"
 
 QueryRunner::QueryRunner(QueryOptions options, std::FILE *out, std::FILE *err, QObject *parent)
@@ -44,9 +45,9 @@ void QueryRunner::writeReady()
     while (m_nextToWrite < qsizetype(m_outcomes.size()) && m_outcomes[m_nextToWrite]) {
         LookupOutcome &outcome = *m_outcomes[m_nextToWrite];
         const QByteArray line = m_options.json ? JsonLine(outcome) : TextLine(outcome);
-        std::fwrite(line.constData(), 1, line.size(), m_out);
+        WriteText(m_out, std::string_view(line.constData(), size_t(line.size())));
         const QByteArray reason = ReasonLine(outcome);
-        std::fwrite(reason.constData(), 1, reason.size(), m_err);
+        WriteText(m_err, std::string_view(reason.constData(), size_t(reason.size())));
         // A status bar or a pipe gets each line as soon as it is known.
         std::fflush(m_out);
         std::fflush(m_err);

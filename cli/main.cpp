@@ -1,5 +1,6 @@
 // brisvane-query: the air-quality lookup from the command line, for scripts, status bars and
 // cron jobs. Same engine and same "page text -> result line" function as the window.
+#include "ConsoleOutput.h"
 #include "ProductInfo.h"
 #include "QueryOptions.h"
 #include "QueryRunner.h"
@@ -14,17 +15,22 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brisvane-query"));
+    PrepareStandardStreams();
+    const auto write = [](std::FILE *stream, const QString &text) {
+        const QByteArray bytes = text.toUtf8();
+        WriteText(stream, std::string_view(bytes.constData(), size_t(bytes.size())));
+    };
 
     const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
     switch (parsed.action) {
     case ParsedCommandLine::Action::Help:
-        std::fputs(parsed.text.toUtf8().constData(), stdout);
+        write(stdout, parsed.text);
         return 0;
     case ParsedCommandLine::Action::Version:
-        std::printf("brisvane-query %s\n", ProductVersion.toUtf8().constData());
+        write(stdout, QStringLiteral("brisvane-query %1\n").arg(ProductVersion));
         return 0;
     case ParsedCommandLine::Action::UsageError:
-        std::fprintf(stderr, "brisvane-query: %s\n", parsed.text.toUtf8().constData());
+        write(stderr, QStringLiteral("brisvane-query: %1\n").arg(parsed.text));
         return 2;
     case ParsedCommandLine::Action::Run:
         break;

@@ -1,7 +1,11 @@
 #include "TextDecoding.h"
 
+#include "SystemCodePages.h"
+
 #include <QString>
 #include <QStringDecoder>
+
+#include <string>
 
 namespace {
 
@@ -152,13 +156,36 @@ const char *libraryName(const QByteArray &encoding)
     return encoding.constData();
 }
 
+// Where neither Qt nor the system can decode the encoding, the text is read as windows-1252,
+// or as Latin-1 where even that is missing; the first time is logged.
+QStringDecoder fallbackDecoder(const QByteArray &encoding)
+{
+    static const bool warned = [&encoding] {
+        qWarning("No decoder for %s (and maybe other legacy encodings): such pages are read "
+                 "as windows-1252, or Latin-1 where Qt lacks that too",
+                 encoding.constData());
+        return true;
+    }();
+    (void)warned;
+    QStringDecoder decoder("windows-1252");
+    return decoder.isValid() ? std::move(decoder) : QStringDecoder(QStringDecoder::Latin1);
+}
+
 QByteArray decodeWithLibrary(const QByteArray &bytes, const QByteArray &encoding)
 {
-    QStringDecoder decoder(libraryName(encoding));
-    if (!decoder.isValid())
-        decoder = QStringDecoder("windows-1252");
     const bool gb = encoding == "GBK" || encoding == "gb18030";
-    QString text = decoder.decode(gb ? euroForLoneGb80(bytes) : bytes);
+    const QByteArray input = gb ? euroForLoneGb80(bytes) : bytes;
+    QStringDecoder decoder(libraryName(encoding));
+    if (!decoder.isValid()) {
+        // A Qt without ICU (Qt's own Windows builds) has no legacy decoders: the system's code
+        // pages stand in.
+        std::u16string text;
+        if (decodeWithSystemCodePage(std::string_view(input.constData(), size_t(input.size())),
+                                     std::string_view(encoding.constData()), text))
+            return QString::fromStdU16String(text).toUtf8();
+        decoder = fallbackDecoder(encoding);
+    }
+    QString text = decoder.decode(input);
     // The library decoder keeps a sequence cut off at the end for more input; a line feed,
     // which no legacy encoding takes as a trail byte, makes it give that up as an error.
     text += decoder.decode(QByteArrayView("\n"));

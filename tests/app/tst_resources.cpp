@@ -177,8 +177,10 @@ void TestResources::styleSheetAndArrow()
 {
     const QByteArray styleSheet = readAll(QStringLiteral(":/styles/Windows10Blue.qss"));
     QVERIFY(styleSheet.contains("QTabBar::tab"));
-    QVERIFY(styleSheet.contains("url(:/styles/down-arrow.svg)"));
-    QVERIFY(!QImage(QStringLiteral(":/styles/down-arrow.svg")).isNull());
+    // A PNG, at twice the size for high-density screens: no image plugin has to be deployed.
+    QVERIFY(styleSheet.contains("url(:/styles/down-arrow.png)"));
+    QCOMPARE(QImage(QStringLiteral(":/styles/down-arrow.png")).size(), QSize(9, 5));
+    QCOMPARE(QImage(QStringLiteral(":/styles/down-arrow@2x.png")).size(), QSize(18, 10));
 }
 
 void TestResources::desktopEntry()

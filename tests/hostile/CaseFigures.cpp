@@ -3,10 +3,44 @@
 #include <QDebug>
 #include <QFile>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <psapi.h>
+#endif
+
 namespace {
 
 constexpr int TickMs = 10;
 
+#ifdef Q_OS_WIN
+// The working set, now or at its peak, in KiB.
+qint64 workingSetKiB(bool peak)
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return qint64((peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize) / 1024);
+}
+
+qint64 residentKiB()
+{
+    return workingSetKiB(false);
+}
+
+qint64 peakResidentKiB()
+{
+    return workingSetKiB(true);
+}
+
+// Windows keeps the peak for the process's life.
+bool resetPeak()
+{
+    return false;
+}
+#else
 // A "Name:   1234 kB" line of /proc/self/status, in KiB; 0 where there is none.
 qint64 statusKiB(QByteArrayView name)
 {
@@ -21,11 +55,22 @@ qint64 statusKiB(QByteArrayView name)
     return 0;
 }
 
+qint64 residentKiB()
+{
+    return statusKiB("VmRSS");
+}
+
+qint64 peakResidentKiB()
+{
+    return statusKiB("VmHWM");
+}
+
 bool resetPeak()
 {
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
+#endif
 
 QString mebibytes(qint64 kib)
 {
@@ -37,7 +82,7 @@ QString mebibytes(qint64 kib)
 CaseFigures::CaseFigures(QObject *parent) : QObject(parent)
 {
     m_peakIsOwn = resetPeak();
-    m_startKiB = statusKiB("VmRSS");
+    m_startKiB = residentKiB();
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(TickMs);
     connect(&m_ticker, &QTimer::timeout, this, &CaseFigures::tick);
@@ -58,7 +103,7 @@ qint64 CaseFigures::worstStallMs() const
 
 void CaseFigures::print(const QString &caseName, const QString &outcome) const
 {
-    const qint64 peakKiB = statusKiB("VmHWM");
+    const qint64 peakKiB = peakResidentKiB();
     qInfo().noquote() << QStringLiteral("%1 | %2 | %3 ms | worst stall %4 ms | peak RSS %5 MiB "
                                         "(+%6 over the case's start%7)")
                              .arg(caseName, outcome)

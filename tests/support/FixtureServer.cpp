@@ -3,7 +3,11 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
+#endif
 
 #include <functional>
 
@@ -110,8 +114,13 @@ private:
     void resetConnection()
     {
         const linger noLinger{1, 0};
+#ifdef Q_OS_WIN
+        setsockopt(SOCKET(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                   reinterpret_cast<const char *>(&noLinger), sizeof noLinger);
+#else
         setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
                    sizeof noLinger);
+#endif
         m_socket->abort();
     }
 

@@ -7,6 +7,7 @@
 // a file saved from a server that sent one. Exits non-zero with a one-line reason on failure.
 
 #include "BrowserError.h"
+#include "ConsoleOutput.h"
 #include "PageDocument.h"
 #include "PageEngine.h"
 #include "PageRenderer.h"
@@ -20,17 +21,22 @@
 
 namespace {
 
+bool write(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return WriteText(stream, std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
 int fail(const QString &reason)
 {
-    std::fprintf(stderr, "page-text: %s\n", qPrintable(reason));
+    write(stderr, QStringLiteral("page-text: %1\n").arg(reason));
     return 1;
 }
 
 int printText(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    return std::fflush(stdout) == 0 ? 0 : fail(QStringLiteral("cannot write the text"));
+    const bool written = write(stdout, text);
+    return written && std::fflush(stdout) == 0 ? 0 : fail(QStringLiteral("cannot write the text"));
 }
 
 // "http://...", "about:blank", "file:..." are addresses; "C:\page.html" and "page.html" are
@@ -84,6 +90,7 @@ int addressText(QCoreApplication &app, const QString &address)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    PrepareStandardStreams();
     QStringList arguments = app.arguments().mid(1);
     QByteArray charset;
     if (arguments.size() >= 2 && arguments.first() == QLatin1String("--charset")) {
