@@ -37,8 +37,7 @@ std::uint16_t htmlCategories(GumboTag tag)
     case GUMBO_TAG_RT:
     case GUMBO_TAG_RTC:
         return kImpliedEnd;
-    // The rest of the parser's "special" elements, and a few more: stopping at one of them
-    // too many only leaves the model deeper.
+    // The rest of the parser's "special" elements (<main> is not one of them for it).
     case GUMBO_TAG_ADDRESS:
     case GUMBO_TAG_AREA:
     case GUMBO_TAG_ARTICLE:
@@ -79,10 +78,8 @@ std::uint16_t htmlCategories(GumboTag tag)
     case GUMBO_TAG_IMG:
     case GUMBO_TAG_INPUT:
     case GUMBO_TAG_ISINDEX:
-    case GUMBO_TAG_KEYGEN:
     case GUMBO_TAG_LINK:
     case GUMBO_TAG_LISTING:
-    case GUMBO_TAG_MAIN:
     case GUMBO_TAG_MENU:
     case GUMBO_TAG_META:
     case GUMBO_TAG_NAV:
@@ -95,7 +92,6 @@ std::uint16_t htmlCategories(GumboTag tag)
     case GUMBO_TAG_SCRIPT:
     case GUMBO_TAG_SECTION:
     case GUMBO_TAG_SELECT:
-    case GUMBO_TAG_SOURCE:
     case GUMBO_TAG_STYLE:
     case GUMBO_TAG_SUMMARY:
     case GUMBO_TAG_TBODY:
@@ -104,7 +100,6 @@ std::uint16_t htmlCategories(GumboTag tag)
     case GUMBO_TAG_THEAD:
     case GUMBO_TAG_TITLE:
     case GUMBO_TAG_TR:
-    case GUMBO_TAG_TRACK:
     case GUMBO_TAG_WBR:
     case GUMBO_TAG_XMP:
         return kSpecial;
@@ -210,6 +205,9 @@ std::uint16_t tagCategories(GumboTag tag, GumboNamespaceEnum ns)
                    ? kScopeBoundary | kSpecial
                    : 0;
     case GUMBO_NAMESPACE_SVG:
+        // <title> ends a scope but is not special for the parser.
+        if (tag == GUMBO_TAG_TITLE)
+            return kScopeBoundary;
         return isSvgIntegrationPoint(tag, ns) ? kScopeBoundary | kSpecial : 0;
     }
     return 0;

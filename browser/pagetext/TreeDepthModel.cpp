@@ -3,6 +3,8 @@
 #include "HtmlNodes.h"
 #include "TagRules.h"
 
+#include <unordered_map>
+
 namespace {
 
 using Content = MarkupScanner::Content;
@@ -47,7 +49,31 @@ void TreeDepthModel::pop()
 {
     // <html> stays, as it does in the parser.
     if (m_stack.size() > 1)
-        m_stack.pop_back();
+        truncate(m_stack.size() - 1);
+}
+
+void TreeDepthModel::truncate(size_t size)
+{
+    for (size_t i = size; i < m_stack.size(); ++i)
+        m_outOfStack -= m_stack[i].outOfStack;
+    m_stack.resize(size);
+}
+
+void TreeDepthModel::removeFromStack(std::uint32_t id)
+{
+    for (size_t i = m_stack.size(); i-- > 1;) {
+        if (m_stack[i].id != id)
+            continue;
+        if (i + 1 == m_stack.size()) {
+            pop();
+            return;
+        }
+        m_stack[i + 1].outOfStack += 1 + m_stack[i].outOfStack;
+        ++m_outOfStack;
+        m_stack.erase(m_stack.begin() + std::ptrdiff_t(i));
+        renumberFormatting();
+        return;
+    }
 }
 
 bool TreeDepthModel::currentIs(GumboTag tag) const
@@ -64,7 +90,7 @@ void TreeDepthModel::popUntilAny(std::initializer_list<GumboTag> tags)
 {
     for (size_t i = m_stack.size(); i-- > 1;) {
         if (m_stack[i].ns == GUMBO_NAMESPACE_HTML && tagIn(m_stack[i].tag, tags)) {
-            m_stack.resize(i);
+            truncate(i);
             return;
         }
     }
@@ -90,6 +116,17 @@ bool TreeDepthModel::inScopeAny(std::initializer_list<GumboTag> tags, Scope scop
             return true;
         if (scope == Scope::Select ? !(element.categories & kOption)
                                    : (element.categories & boundaries) != 0)
+            return false;
+    }
+    return false;
+}
+
+bool TreeDepthModel::elementInScope(std::uint32_t id) const
+{
+    for (size_t i = m_stack.size(); i-- > 0;) {
+        if (m_stack[i].id == id)
+            return true;
+        if (m_stack[i].categories & kScopeBoundary)
             return false;
     }
     return false;
@@ -125,6 +162,8 @@ void TreeDepthModel::clearBackTo(std::initializer_list<GumboTag> stops)
         pop();
 }
 
+// Foreign elements are passed over: the parser would take those named like the elements below
+// for HTML ones, but they reach it renamed (lastTagNeedsNewName).
 void TreeDepthModel::resetMode()
 {
     for (size_t i = m_stack.size(); i-- > 0;) {
@@ -133,7 +172,7 @@ void TreeDepthModel::resetMode()
             continue;
         switch (element.tag) {
         case GUMBO_TAG_SELECT:
-            m_mode = Mode::Select;
+            m_mode = selectModeAt(i);
             return;
         case GUMBO_TAG_TD:
         case GUMBO_TAG_TH:
@@ -174,6 +213,21 @@ void TreeDepthModel::resetMode()
         }
     }
     m_mode = Mode::Body;
+}
+
+// A <select> in a table, with no <template> in between, takes the table's parts as closing it.
+TreeDepthModel::Mode TreeDepthModel::selectModeAt(size_t index) const
+{
+    for (size_t i = index; i-- > 1;) {
+        const Element &ancestor = m_stack[i];
+        if (ancestor.ns != GUMBO_NAMESPACE_HTML)
+            continue;
+        if (ancestor.tag == GUMBO_TAG_TEMPLATE)
+            return Mode::Select;
+        if (ancestor.tag == GUMBO_TAG_TABLE)
+            return Mode::SelectInTable;
+    }
+    return Mode::Select;
 }
 
 // ---- active formatting elements ----
@@ -262,42 +316,117 @@ void TreeDepthModel::reconstructFormatting()
     m_reopened += count;
 }
 
-// The adoption agency, as far as depth goes: it never makes the stack deeper; when it moves
-// elements around a block, the model leaves the stack as it is.
+// The adoption agency, as the parser runs it (up to eight rounds), on the stack: elements
+// between the formatting element and the furthest block are dropped unless they are
+// formatting elements, which stay in place as copies; the formatting element goes, and a copy
+// of it opens right inside the furthest block.
 void TreeDepthModel::adoptionAgency(GumboTag tag)
 {
-    if (currentIs(tag)) {
-        bool listed = false;
-        for (const Formatting &entry : m_formatting)
-            listed = listed || (!entry.marker && entry.id == current().id);
-        if (!listed) {
-            pop();
+    if (currentIs(tag) && formattingIndexOf(current().id) < 0) {
+        pop();
+        return;
+    }
+    for (int round = 0; round < 8; ++round) {
+        const int index = lastFormattingIndex(tag);
+        if (index < 0)
+            return;
+        if (!isOpen(m_formatting[size_t(index)])) {
+            m_formatting.erase(m_formatting.begin() + index);
             return;
         }
-    }
-    const int index = lastFormattingIndex(tag);
-    if (index < 0)
-        return;
-    const Formatting entry = m_formatting[size_t(index)];
-    if (!isOpen(entry)) {
-        m_formatting.erase(m_formatting.begin() + index);
-        return;
-    }
-    if (!inScope(tag, Scope::Default))
-        return;
-    for (size_t i = size_t(entry.position) + 1; i < m_stack.size(); ++i) {
-        if ((m_stack[i].categories & kSpecial))
+        if (!inScope(tag, Scope::Default))
             return;
+        const size_t formatting = size_t(m_formatting[size_t(index)].position);
+        const std::uint32_t formattingId = m_stack[formatting].id;
+        size_t furthest = formatting + 1;
+        while (furthest < m_stack.size() && !(m_stack[furthest].categories & kSpecial))
+            ++furthest;
+        if (furthest == m_stack.size()) {
+            truncate(formatting);
+            m_formatting.erase(m_formatting.begin() + index);
+            return;
+        }
+
+        std::vector<Element> stack(m_stack.begin(), m_stack.begin() + std::ptrdiff_t(formatting));
+        std::vector<bool> kept(furthest - formatting, false);
+        int bookmark = index + 1;
+        bool copied = false;
+        int inner = 0;
+        for (size_t i = furthest; --i > formatting;) {
+            ++inner;
+            const int entry = formattingIndexOf(m_stack[i].id);
+            if (entry >= 0 && inner > 3) {
+                // The parser leaves this one on the stack as it is.
+                m_formatting.erase(m_formatting.begin() + entry);
+                if (entry < bookmark)
+                    --bookmark;
+                kept[i - formatting] = true;
+                continue;
+            }
+            if (entry < 0)
+                continue;
+            m_stack[i].id = m_nextId++;
+            m_stack[i].outOfStack = 0;
+            m_formatting[size_t(entry)].id = m_stack[i].id;
+            if (!copied)
+                bookmark = entry + 1;
+            copied = true;
+            kept[i - formatting] = true;
+        }
+        // In the tree, the copies and the furthest block now hang right below one another.
+        for (size_t i = formatting + 1; i < furthest; ++i) {
+            if (kept[i - formatting])
+                stack.push_back(m_stack[i]);
+        }
+        stack.push_back(m_stack[furthest]);
+        stack.back().outOfStack = 0;
+        Element copy = m_stack[formatting];
+        copy.id = m_nextId++;
+        copy.outOfStack = 0;
+        stack.push_back(copy);
+        stack.insert(stack.end(), m_stack.begin() + std::ptrdiff_t(furthest) + 1, m_stack.end());
+        m_stack = std::move(stack);
+        m_outOfStack = 0;
+        for (const Element &element : m_stack)
+            m_outOfStack += element.outOfStack;
+
+        const int old = formattingIndexOf(formattingId);
+        Formatting moved = m_formatting[size_t(old)];
+        moved.id = copy.id;
+        if (old < bookmark)
+            --bookmark;
+        m_formatting.erase(m_formatting.begin() + old);
+        m_formatting.insert(m_formatting.begin() + bookmark, moved);
+        renumberFormatting();
     }
-    m_stack.resize(size_t(entry.position));
-    m_formatting.erase(m_formatting.begin() + index);
+}
+
+int TreeDepthModel::formattingIndexOf(std::uint32_t id) const
+{
+    for (int i = int(m_formatting.size()); i-- > 0;) {
+        if (!m_formatting[size_t(i)].marker && m_formatting[size_t(i)].id == id)
+            return i;
+    }
+    return -1;
+}
+
+// After elements left the middle of the stack: where the listed ones are now.
+void TreeDepthModel::renumberFormatting()
+{
+    std::unordered_map<std::uint32_t, int> positions;
+    for (size_t i = 0; i < m_stack.size(); ++i)
+        positions.emplace(m_stack[i].id, int(i));
+    for (Formatting &entry : m_formatting) {
+        const auto found = positions.find(entry.id);
+        entry.position = found == positions.end() ? -1 : found->second;
+    }
 }
 
 // ---- tokens ----
 
 bool TreeDepthModel::lastStartTagIsCurrent() const
 {
-    return m_lastStartId != 0 && current().id == m_lastStartId;
+    return m_lastStartTagIsFrameset || (m_lastStartId != 0 && current().id == m_lastStartId);
 }
 
 bool TreeDepthModel::inForeignContent() const

@@ -12,18 +12,26 @@
 
 // Follows the parser's stack of open elements through a page's tags, to know how deep the
 // parser will nest each element before it builds anything: the rules that open and close
-// elements implicitly (a <p> closed by a <div>, table parts, options), foreign content, and
-// the formatting elements the parser opens again after a block. It keeps no tree, and its
-// work per tag is bounded by the depth it reports.
+// elements implicitly (a <p> closed by a <div>, table parts, options), foreign content, the
+// formatting elements the parser opens again after a block, and the adoption agency's moves.
+// It keeps no tree, and its work per tag is bounded by the depth it reports and the list of
+// formatting elements.
 //
-// Where a rule is not followed exactly, the model errs towards deeper, never shallower.
+// Where a rule is not followed exactly, the model errs towards deeper: an element the parser
+// opens lies no deeper than the model says (tests compare the two on generated pages).
+// Elements the parser opens and closes within one tag are not counted: a void element, the
+// <p> of a stray </p>, and the form, label and input of an <isindex>, up to three levels below
+// the current node. One known exception: where the adoption agency leaves a fourth formatting
+// element on the stack (as this parser does, unlike the standard), a later one can move a
+// finished subtree below it, deeper than it was made (<nobr><a><b><span><span><li><nobr></b>).
 class TreeDepthModel
 {
 public:
     TreeDepthModel();
 
-    // The number of open elements (<html> and <body> included).
-    int depth() const { return int(m_stack.size()); }
+    // How deep the current node lies in the tree, counting <html> and <body>, with the
+    // framesets on top.
+    int depth() const { return int(m_stack.size()) + m_outOfStack + m_framesets; }
 
     // Feeds a start tag. Returns how the tokenizer reads what follows it.
     MarkupScanner::Content startTag(const MarkupScanner::Token &token);
@@ -78,6 +86,9 @@ private:
         std::uint16_t categories = 0; // what the parser's rules say of its kind
         bool htmlIntegrationPoint = false;
         bool renamed = false;
+        // Elements between this one and the one below it on the stack: taken out of the stack
+        // (a form closed while it held other elements), still its ancestors in the tree.
+        int outOfStack = 0;
     };
 
     struct Formatting
@@ -110,6 +121,7 @@ private:
     bool templateOpen() const;
     void endInMode(const MarkupScanner::Token &token);
     void endInBody(const MarkupScanner::Token &token);
+    void endForm();
     void endInTable(const MarkupScanner::Token &token);
     void endForeign(const MarkupScanner::Token &token);
     bool usesForeignRules(const MarkupScanner::Token &token) const;
@@ -118,17 +130,21 @@ private:
     void pushImplied(GumboTag tag);
     void pushElement(Element element);
     void pop();
-    void popUntil(GumboTag tag); // through the topmost HTML element with this tag
+    void truncate(size_t size);             // pops down to `size` elements
+    void removeFromStack(std::uint32_t id); // that element, wherever it is
+    void popUntil(GumboTag tag);            // through the topmost HTML element with this tag
     void popUntilAny(std::initializer_list<GumboTag> tags);
     const Element &current() const { return m_stack.back(); }
     bool currentIs(GumboTag tag) const;
     bool inScope(GumboTag tag, Scope scope) const;
     bool inScopeAny(std::initializer_list<GumboTag> tags, Scope scope) const;
+    bool elementInScope(std::uint32_t id) const; // that very element, in the default scope
     void generateImpliedEndTags(GumboTag except = GUMBO_TAG_LAST);
     void closeP();
     void closeCell();
     void clearBackTo(std::initializer_list<GumboTag> stops);
     void resetMode();
+    Mode selectModeAt(size_t index) const;
 
     void addFormatting(const MarkupScanner::Token &token);
     void insertMarker();
@@ -137,15 +153,24 @@ private:
     void reconstructFormatting();
     void adoptionAgency(GumboTag tag);
     int lastFormattingIndex(GumboTag tag) const;
+    int formattingIndexOf(std::uint32_t id) const; // the entry for this open element, or -1
+    void renumberFormatting();
 
     std::vector<Element> m_stack;
+    int m_outOfStack = 0; // the sum of the elements' outOfStack
     std::vector<Formatting> m_formatting;
     Mode m_mode = Mode::Body;
     std::vector<Mode> m_templateModes;
     std::uint32_t m_nextId = 1;
     qsizetype m_reopened = 0;
     std::uint32_t m_lastStartId = 0;
-    bool m_formOpen = false;
-    bool m_inText = false; // inside <script>, <style>, <title>...: only their end tag comes
+    std::uint32_t m_formId = 0; // the parser's form element, open or not; 0 for none
+    bool m_inText = false;      // inside <script>, <style>, <title>...: only their end tag comes
     bool m_lastTagNeedsNewName = false;
+    // Framesets the parser may hold open. Before anything shows, a <frameset> takes the
+    // body's place, and then the parser nests framesets and ignores every other element;
+    // later it ignores <frameset>. The model counts each one on top of its stack either way,
+    // so that the stack itself holds only what the parser opens in the body.
+    int m_framesets = 0;
+    bool m_lastStartTagIsFrameset = false;
 };

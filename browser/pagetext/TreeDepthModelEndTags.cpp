@@ -228,22 +228,7 @@ void TreeDepthModel::endInBody(const Token &token)
         popUntil(tag);
         return;
     case GUMBO_TAG_FORM:
-        if (templateOpen()) {
-            if (!inScope(GUMBO_TAG_FORM, Scope::Default))
-                return;
-            generateImpliedEndTags();
-            if (currentIs(GUMBO_TAG_FORM))
-                popUntil(GUMBO_TAG_FORM);
-            return;
-        }
-        if (!m_formOpen)
-            return;
-        m_formOpen = false;
-        // The parser takes the form out of the stack wherever it is; the model only pops it
-        // when it is on top and otherwise counts it on.
-        generateImpliedEndTags();
-        if (currentIs(GUMBO_TAG_FORM))
-            pop();
+        endForm();
         return;
     case GUMBO_TAG_P:
         if (!inScope(GUMBO_TAG_P, Scope::Button))
@@ -281,6 +266,11 @@ void TreeDepthModel::endInBody(const Token &token)
     case GUMBO_TAG_BR:
         reconstructFormatting();
         return;
+    case GUMBO_TAG_FRAMESET:
+        if (m_framesets > 0)
+            --m_framesets;
+        m_lastStartTagIsFrameset = false;
+        return;
     default:
         break;
     }
@@ -295,12 +285,30 @@ void TreeDepthModel::endInBody(const Token &token)
         if (node.ns == GUMBO_NAMESPACE_HTML && node.tag == tag) {
             generateImpliedEndTags(tag);
             if (m_stack.size() > i)
-                m_stack.resize(std::max<size_t>(i, 1));
+                truncate(std::max<size_t>(i, 1));
             return;
         }
         if ((node.categories & kSpecial))
             return;
     }
+}
+
+void TreeDepthModel::endForm()
+{
+    if (templateOpen()) {
+        if (!inScope(GUMBO_TAG_FORM, Scope::Default))
+            return;
+        generateImpliedEndTags();
+        if (currentIs(GUMBO_TAG_FORM))
+            popUntil(GUMBO_TAG_FORM);
+        return;
+    }
+    const std::uint32_t form = m_formId;
+    m_formId = 0;
+    if (form == 0 || !elementInScope(form))
+        return;
+    generateImpliedEndTags();
+    removeFromStack(form); // wherever it is
 }
 
 void TreeDepthModel::endForeign(const Token &token)
@@ -311,7 +319,7 @@ void TreeDepthModel::endForeign(const Token &token)
             break;
         if (equalsIgnoringAsciiCase(node.name, token.name)) {
             m_lastTagNeedsNewName = node.renamed;
-            m_stack.resize(i);
+            truncate(i);
             return;
         }
     }

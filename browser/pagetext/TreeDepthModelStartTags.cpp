@@ -22,6 +22,7 @@ Content TreeDepthModel::startTag(const Token &token)
 Content TreeDepthModel::startInMode(const Token &token)
 {
     m_lastStartId = 0;
+    m_lastStartTagIsFrameset = false;
     if (usesForeignRules(token))
         return startForeign(token);
     switch (m_mode) {
@@ -144,7 +145,6 @@ Content TreeDepthModel::startInBody(const Token &token)
     switch (tag) {
     case GUMBO_TAG_HTML:
     case GUMBO_TAG_BODY:
-    case GUMBO_TAG_FRAMESET:
     case GUMBO_TAG_HEAD:
     case GUMBO_TAG_CAPTION:
     case GUMBO_TAG_COL:
@@ -156,6 +156,10 @@ Content TreeDepthModel::startInBody(const Token &token)
     case GUMBO_TAG_TH:
     case GUMBO_TAG_THEAD:
     case GUMBO_TAG_TR:
+        return Content::Markup;
+    case GUMBO_TAG_FRAMESET:
+        ++m_framesets;
+        m_lastStartTagIsFrameset = true;
         return Content::Markup;
     case GUMBO_TAG_BASE:
     case GUMBO_TAG_BASEFONT:
@@ -210,12 +214,12 @@ Content TreeDepthModel::startInBody(const Token &token)
         return Content::Markup;
     case GUMBO_TAG_FORM: {
         const bool inTemplate = templateOpen();
-        if (m_formOpen && !inTemplate)
+        if (m_formId != 0 && !inTemplate)
             return Content::Markup;
         closeP();
         push(token, GUMBO_NAMESPACE_HTML);
         if (!inTemplate)
-            m_formOpen = true;
+            m_formId = current().id;
         return Content::Markup;
     }
     case GUMBO_TAG_LI:
@@ -256,9 +260,13 @@ Content TreeDepthModel::startInBody(const Token &token)
     case GUMBO_TAG_A:
         if (lastFormattingIndex(GUMBO_TAG_A) >= 0) {
             adoptionAgency(GUMBO_TAG_A);
+            // An <a> the adoption agency left behind goes from the list and the stack.
             const int left = lastFormattingIndex(GUMBO_TAG_A);
-            if (left >= 0)
+            if (left >= 0) {
+                const std::uint32_t id = m_formatting[size_t(left)].id;
                 m_formatting.erase(m_formatting.begin() + left);
+                removeFromStack(id);
+            }
         }
         reconstructFormatting();
         push(token, GUMBO_NAMESPACE_HTML);
@@ -299,8 +307,12 @@ Content TreeDepthModel::startInBody(const Token &token)
     case GUMBO_TAG_TRACK:
         return Content::Markup;
     case GUMBO_TAG_HR:
-    case GUMBO_TAG_ISINDEX:
         closeP();
+        return Content::Markup;
+    case GUMBO_TAG_ISINDEX:
+        // Ignored while a form is open; else a form, closed again at once, stands for it.
+        if (m_formId == 0 || templateOpen())
+            closeP();
         return Content::Markup;
     case GUMBO_TAG_TEXTAREA:
         push(token, GUMBO_NAMESPACE_HTML);
@@ -365,8 +377,8 @@ Content TreeDepthModel::startInTable(const Token &token)
             insertMarker();
             return Content::Markup;
         }
-        if (tagIn(tag, {GUMBO_TAG_CAPTION, GUMBO_TAG_COLGROUP, GUMBO_TAG_TBODY, GUMBO_TAG_TFOOT,
-                        GUMBO_TAG_THEAD, GUMBO_TAG_TR})) {
+        if (tagIn(tag, {GUMBO_TAG_CAPTION, GUMBO_TAG_COL, GUMBO_TAG_COLGROUP, GUMBO_TAG_TBODY,
+                        GUMBO_TAG_TFOOT, GUMBO_TAG_THEAD, GUMBO_TAG_TR})) {
             if (!inScope(GUMBO_TAG_TR, Scope::Table))
                 return Content::Markup;
             clearBackTo({GUMBO_TAG_TR, GUMBO_TAG_TEMPLATE});
@@ -445,8 +457,8 @@ Content TreeDepthModel::startInTable(const Token &token)
             return Content::Markup;
         return startInBody(token);
     case GUMBO_TAG_FORM:
-        if (!templateOpen())
-            m_formOpen = true; // opened and closed again at once
+        if (m_formId == 0 && !templateOpen())
+            m_formId = m_nextId++; // opened and closed again at once
         return Content::Markup;
     default:
         return startInBody(token); // placed before the table, but opened all the same

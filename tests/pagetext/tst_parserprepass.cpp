@@ -1,36 +1,160 @@
 #include "HtmlNodes.h"
+#include "MarkupScanner.h"
 #include "PageRenderer.h"
 #include "ParsedHtml.h"
 #include "ParserPrepass.h"
+#include "TreeDepth.h"
+#include "TreeDepthModel.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <climits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
 
-int treeDepth(const GumboNode *root)
-{
-    int deepest = 0;
-    std::vector<std::pair<const GumboNode *, int>> pending{{root, 1}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        deepest = std::max(deepest, depth);
-        const GumboVector *children = childrenOf(node);
-        for (unsigned i = 0; children && i < children->length; ++i) {
-            if (isElement(childAt(children, i)))
-                pending.emplace_back(childAt(children, i), depth + 1);
-        }
-    }
-    return deepest;
-}
-
 QByteArray nested(const QByteArray &open, const QByteArray &close, int depth,
                   const QByteArray &inside = "deepest text")
 {
     return "<!DOCTYPE html><body>" + open.repeated(depth) + inside + close.repeated(depth);
+}
+
+// Pages of random tags from a given set, with their end tags, text and character data in
+// between. The same seed gives the same pages.
+class TagSoup
+{
+public:
+    TagSoup(QByteArrayList tags, quint32 seed) : m_tags(std::move(tags)), m_random(seed) {}
+
+    QByteArray page(int maxTokens)
+    {
+        QByteArray page;
+        const int tokens = 1 + int(m_random.bounded(maxTokens));
+        for (int i = 0; i < tokens; ++i) {
+            const QByteArray &tag = m_tags[m_random.bounded(int(m_tags.size()))];
+            switch (m_random.bounded(10)) {
+            case 0:
+                page += "x";
+                break;
+            case 1:
+                page += " ";
+                break;
+            case 2:
+                page += "<![CDATA[y]]>";
+                break;
+            case 3:
+            case 4:
+            case 5:
+                page += "</" + tag.split(' ').first() + ">";
+                break;
+            default:
+                page += "<" + tag + ">";
+                break;
+            }
+        }
+        return page;
+    }
+
+private:
+    QByteArrayList m_tags;
+    QRandomGenerator m_random;
+};
+
+// Tags that switch the parser's modes between tables, selects, templates and foreign content.
+const QByteArrayList kTableTags = {"table",    "caption", "tr", "td",  "select",       "option",
+                                   "template", "math",    "mi", "svg", "foreignObject"};
+// Tags that close others implicitly, are opened again, or replace the body.
+const QByteArrayList kBlockTags = {"p",    "div",    "li",   "dd",       "b",       "a",
+                                   "nobr", "font",   "form", "button",   "isindex", "span",
+                                   "main", "object", "h1",   "frameset", "frame",   "svg"};
+const QByteArrayList kAllTags =
+    kTableTags + kBlockTags +
+    QByteArrayList{"colgroup", "col",      "tbody", "thead",
+                   "th",       "optgroup", "mtext", "annotation-xml encoding=text/html",
+                   "desc",     "title",    "ruby",  "rt",
+                   "input",    "textarea", "image", "menuitem",
+                   "html",     "body",     "head",  "br",
+                   "marquee",  "noframes", "script"};
+
+constexpr quint32 kSoupSeed = 11;
+constexpr int kSoupPages = 5000;
+constexpr int kSoupCap = 16;
+
+// What the model says of a tag, found by where the tag starts: how many elements are open
+// after it, and whether the last of them is the one the tag made.
+struct Modelled
+{
+    int depth = 0;
+    bool open = false;
+};
+
+std::unordered_map<unsigned, Modelled> modelTags(const QByteArray &html)
+{
+    std::unordered_map<unsigned, Modelled> tags;
+    MarkupScanner scanner(html);
+    TreeDepthModel model;
+    for (;;) {
+        scanner.setForeign(model.inForeignContent());
+        const MarkupScanner::Token token = scanner.next();
+        switch (token.type) {
+        case MarkupScanner::TokenType::End:
+            return tags;
+        case MarkupScanner::TokenType::Text:
+            model.text(token.whitespaceOnly);
+            break;
+        case MarkupScanner::TokenType::CharacterData:
+            model.text(false);
+            break;
+        case MarkupScanner::TokenType::EndTag:
+            model.endTag(token);
+            tags[unsigned(token.begin)] = {model.depth(), false};
+            break;
+        case MarkupScanner::TokenType::StartTag:
+            scanner.readContentAs(model.startTag(token), token.name);
+            tags[unsigned(token.begin)] = {model.depth(), model.lastStartTagIsCurrent()};
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The first element of the parser's tree that lies deeper than the model said, as text. An
+// element the model does not hold open was opened and closed at once: it lies just below the
+// current node (<br>, the <p> of a stray </p>), or for an <isindex> up to three below (a
+// form holding a label holding an input). Copies of formatting elements carry the place of
+// the tag they copy and are left out.
+QString deeperThanModelled(const QByteArray &html)
+{
+    const std::unordered_map<unsigned, Modelled> modelled = modelTags(html);
+    const ParsedHtml tree(html);
+    std::vector<std::pair<const GumboNode *, int>> pending{{tree.root(), 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        const unsigned copied = GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT |
+                                GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+        const auto found = modelled.find(node->v.element.start_pos.offset);
+        if (!(node->parse_flags & copied) && found != modelled.end()) {
+            const int below = (node->parse_flags & GUMBO_INSERTION_FROM_ISINDEX) ? 3 : 1;
+            const int modelledDepth = found->second.depth + (found->second.open ? 0 : below);
+            if (depth > modelledDepth)
+                return QStringLiteral("<%1> at byte %2: %3 deep, modelled %4")
+                    .arg(QString::fromStdString(elementName(node)))
+                    .arg(node->v.element.start_pos.offset)
+                    .arg(depth)
+                    .arg(modelledDepth);
+        }
+        const GumboVector *children = childrenOf(node);
+        for (unsigned i = 0; i < children->length; ++i) {
+            if (isElement(childAt(children, i)))
+                pending.emplace_back(childAt(children, i), depth + 1);
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -51,6 +175,10 @@ private slots:
     void parserDoesNotAbort_data();
     void parserDoesNotAbort();
     void endsPastTheElementLimit();
+    void treeStaysWithinTheCap_data();
+    void treeStaysWithinTheCap();
+    void modelErrsTowardsDeeper_data();
+    void modelErrsTowardsDeeper();
 };
 
 void TestParserPrepass::leavesOrdinaryPagesAlone_data()
@@ -90,6 +218,9 @@ void TestParserPrepass::capsNesting_data()
     QTest::newRow("svg groups") << nested("<svg>", "</svg>", 1, QByteArray("<g>").repeated(50));
     QTest::newRow("reopened formatting") << "<body>" + QByteArray("<p><font id=1>x").repeated(20) +
                                                 QByteArray("<p><font id=2>y").repeated(20);
+    QTest::newRow("divs after a select closed in a table")
+        << "<body><table><select><template></template></table>" + QByteArray("<div>").repeated(50) +
+               "deepest text";
     QTest::newRow("tags inside a deep script stay text")
         << nested("<div>", "</div>", 50, "<script>" + QByteArray("<p>").repeated(20) + "</script>");
 }
@@ -100,8 +231,8 @@ void TestParserPrepass::capsNesting()
     constexpr int limit = 10;
     const ParsedHtml tree(prepareForParser(html, limit));
     // The element past the limit is still there, empty: its content went one level up.
-    QVERIFY2(treeDepth(tree.root()) <= limit + 2,
-             qPrintable(QString::number(treeDepth(tree.root()))));
+    QVERIFY2(elementDepth(tree.root()) <= limit + 2,
+             qPrintable(QString::number(elementDepth(tree.root()))));
 }
 
 void TestParserPrepass::deepPagesKeepTheirText_data()
@@ -137,6 +268,10 @@ void TestParserPrepass::parserDoesNotAbort_data()
     // mode to theirs and abort on a failed check.
     QTest::newRow("select in MathML, then a select in a table")
         << QByteArray("<table><math><select><mi><select></select>x<td>") << "x";
+    QTest::newRow("the same after a select closed in a table")
+        << QByteArray("<table><select><template></template></table>"
+                      "<table><math><select><mi><select></select>x<td>")
+        << "x";
     QTest::newRow("select in SVG, then a caption")
         << QByteArray("<table><svg><select><desc><select><caption>") << "";
     QTest::newRow("select in SVG under foreignObject")
@@ -163,6 +298,65 @@ void TestParserPrepass::endsPastTheElementLimit()
     const QByteArray html = "<body>" + QByteArray("<p>a").repeated(10) + "<script>x</script>tail";
     QCOMPARE(prepareForParser(html, 512, 11), "<body>" + QByteArray("<p>a").repeated(10));
     QVERIFY(prepareForParser(html, 512, 12).constData() == html.constData());
+}
+
+// Generated pages against the parser itself: whatever comes before the deep part, the tree
+// stays within the cap.
+void TestParserPrepass::treeStaysWithinTheCap_data()
+{
+    QTest::addColumn<QByteArrayList>("tags");
+    QTest::addColumn<int>("soupTokens");
+    QTest::addColumn<QByteArray>("tail");
+    const QByteArray divs = QByteArray("<div>").repeated(2 * kSoupCap);
+    QTest::newRow("table parts and selects, then divs") << kTableTags << 24 << divs;
+    QTest::newRow("table parts and selects, then tables")
+        << kTableTags << 24 << QByteArray("<table><td>").repeated(kSoupCap);
+    QTest::newRow("blocks and formatting, then divs") << kBlockTags << 24 << divs;
+    QTest::newRow("blocks and formatting, then framesets")
+        << kBlockTags << 8 << QByteArray("<frameset>").repeated(2 * kSoupCap);
+    QTest::newRow("every tag") << kAllTags << 40 << QByteArray();
+    QTest::newRow("every tag, then lists and bold")
+        << kAllTags << 16 << QByteArray("<ul><li><b>").repeated(kSoupCap);
+}
+
+void TestParserPrepass::treeStaysWithinTheCap()
+{
+    QFETCH(QByteArrayList, tags);
+    QFETCH(int, soupTokens);
+    QFETCH(QByteArray, tail);
+    TagSoup soup(tags, kSoupSeed);
+    for (int i = 0; i < kSoupPages; ++i) {
+        const QByteArray page = soup.page(soupTokens) + tail + "x";
+        const ParsedHtml tree(prepareForParser(page, kSoupCap));
+        const int depth = elementDepth(tree.root());
+        if (depth > kSoupCap + kCapSlack)
+            QFAIL(qPrintable(QStringLiteral("page %1, %2 deep: %3")
+                                 .arg(i)
+                                 .arg(depth)
+                                 .arg(QString::fromUtf8(page))));
+    }
+}
+
+void TestParserPrepass::modelErrsTowardsDeeper_data()
+{
+    QTest::addColumn<QByteArrayList>("tags");
+    QTest::newRow("table parts and selects") << kTableTags;
+    QTest::newRow("blocks and formatting") << kBlockTags;
+    QTest::newRow("every tag") << kAllTags;
+}
+
+// The model may count elements the parser does not open, never miss one it does.
+void TestParserPrepass::modelErrsTowardsDeeper()
+{
+    QFETCH(QByteArrayList, tags);
+    TagSoup soup(tags, kSoupSeed);
+    for (int i = 0; i < kSoupPages; ++i) {
+        const QByteArray page = soup.page(40);
+        // Uncapped, but with the renaming that keeps the parser from aborting.
+        const QString deeper = deeperThanModelled(prepareForParser(page, INT_MAX));
+        if (!deeper.isEmpty())
+            QFAIL(qPrintable(deeper + ": " + QString::fromUtf8(page)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestParserPrepass)
