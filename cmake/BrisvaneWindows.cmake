@@ -1,5 +1,5 @@
 # What the Windows programs get besides their code: a version resource, and an installed
-# folder that starts on a machine without Qt, zlib or gumbo.
+# folder that starts on a machine without Qt or zlib.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
@@ -14,7 +14,7 @@ endfunction()
 
 # brisvane_deploy_runtime(TARGET): installs beside the program what it loads at run time.
 function(brisvane_deploy_runtime target)
-    # DLLs of the shared libraries CMake knows as such (gumbo from vcpkg, Qt's).
+    # DLLs of the shared libraries CMake knows as such (Qt's).
     install(FILES $<TARGET_RUNTIME_DLLS:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Qt's DLLs, plugins (platform, styles, image formats) and translations, through
     # windeployqt.

@@ -1,4 +1,4 @@
-// Bytes from a server to page text: decoding, the parser's pre-pass, parsing and innerText.
+// Bytes from a server to page text: decoding, parsing and innerText.
 #include "PageRenderer.h"
 
 #include <cstdint>

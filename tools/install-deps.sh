@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgumbo-dev zlib1g-dev libbrotli-dev libzstd-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev libbrotli-dev libzstd-dev
     fonts-wqy-microhei qt6-translations-l10n
 )
 if [[ "${1:-}" == "--test" ]]; then

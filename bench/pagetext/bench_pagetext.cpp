@@ -1,26 +1,25 @@
-// Decode + parse + innerText of generated result pages, next to the parser's own parse of the
-// same UTF-8. Every run is a fresh child process that does the work once, so that each starts
+// Decode + parse + innerText of generated result pages, next to the parse alone of the same
+// UTF-8. Every run is a fresh child process that does the work once, so that each starts
 // from the same cold heap and its peak resident memory is its own. Times are the best of a
 // few runs, in CPU time of the process (the figure that other load on the machine disturbs
 // least) and in wall time; the phases of the pipeline come from one more run. Figures only,
 // no assertions.
 // Run: build/bench/pagetext/bench_pagetext [SIZE_MB | FILE.html ...]     (default: 1 10)
 
+#include "HtmlParser.h"
 #include "InnerText.h"
 #include "PageDecoder.h"
 #include "PageFacts.h"
 #include "PageRenderer.h"
+#include "ParseArena.h"
 #include "ParsedHtml.h"
-#include "ParserPrepass.h"
 #include "StyleResolver.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QStringList>
 #include <QStringEncoder>
-
-#include <gumbo.h>
+#include <QStringList>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,12 +130,10 @@ void reportPhases(const QByteArray &page)
     };
     const DecodedPage decoded = decodePage(page, "utf-8");
     const double decode = lap();
-    const QByteArray prepared = prepareForParser(decoded.utf8);
-    const double prepass = lap();
     double facts = 0;
     double text = 0;
     {
-        const ParsedHtml html(prepared);
+        const ParsedHtml html(decoded.utf8);
         const double parse = lap();
         const PageFacts pageFacts = readPageFacts(html.document(), html.root());
         const StyleResolver styles(pageFacts.styleSheets, html.quirksMode());
@@ -145,9 +142,9 @@ void reportPhases(const QByteArray &page)
         const ComputedStyle bodyStyle = styles.computeStyle(pageFacts.body, rootStyle);
         const QString bodyText = renderedInnerText(pageFacts.body, bodyStyle, styles);
         text = lap();
-        std::printf("  phases (CPU ms): decode %.1f, prepass %.1f, parse %.1f, title/refresh/"
+        std::printf("  phases (CPU ms): decode %.1f, parse %.1f, title/refresh/"
                     "style sheets %.1f, innerText %.1f",
-                    decode, prepass, parse, facts, text);
+                    decode, parse, facts, text);
     }
     std::printf(", release %.1f\n", lap());
     std::fflush(stdout);
@@ -191,17 +188,17 @@ int main(int argc, char *argv[])
 
         const Figures parseOnly = measure(
             [&page] {
-                GumboOutput *output =
-                    gumbo_parse_with_options(&kGumboDefaultOptions, page.constData(), page.size());
-                gumbo_destroy_output(&kGumboDefaultOptions, output);
+                ParseArena arena;
+                parseHtmlDocument(std::string_view(page.constData(), std::size_t(page.size())),
+                                  arena);
             },
             runs);
-        report("parser alone (gumbo_parse, default options)", page.size(), parseOnly);
+        report("parser alone (parseHtmlDocument)", page.size(), parseOnly);
 
         QString text;
         const Figures pipeline =
             measure([&page, &text] { text = renderPage(page, "utf-8").bodyText; }, runs);
-        report("renderPage: decode + prepass + parse + innerText", page.size(), pipeline);
+        report("renderPage: decode + parse + innerText", page.size(), pipeline);
 
         // The same page in GBK, which goes through the library decoder instead.
         const QByteArray gbkPage = QStringEncoder("GB18030").encode(QString::fromUtf8(page));

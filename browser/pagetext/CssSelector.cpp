@@ -9,21 +9,10 @@
 
 namespace {
 
-const GumboNode *parentElement(const GumboNode *element)
+const HtmlNode *siblingElement(const HtmlNode *element, int step)
 {
-    const GumboNode *parent = element->parent;
-    return parent && isElement(parent) ? parent : nullptr;
-}
-
-const GumboNode *siblingElement(const GumboNode *element, int step)
-{
-    const GumboNode *parent = element->parent;
-    if (!parent)
-        return nullptr;
-    const GumboVector *siblings = childrenOf(parent);
-    for (long i = long(element->index_within_parent) + step; i >= 0 && i < long(siblings->length);
-         i += step) {
-        const GumboNode *sibling = childAt(siblings, unsigned(i));
+    for (const HtmlNode *sibling = step < 0 ? element->previousSibling : element->nextSibling;
+         sibling; sibling = step < 0 ? sibling->previousSibling : sibling->nextSibling) {
         if (isElement(sibling))
             return sibling;
     }
@@ -49,18 +38,17 @@ bool containsWord(std::string_view list, std::string_view word, bool ignoreCase)
 {
     if (word.empty())
         return false;
-    return anyCssWord(list, [&](std::string_view candidate) {
-        return equalsCase(candidate, word, ignoreCase);
-    });
+    return anyCssWord(
+        list, [&](std::string_view candidate) { return equalsCase(candidate, word, ignoreCase); });
 }
 
-bool attributeMatches(const CssAttributeCondition &condition, const GumboNode *element)
+bool attributeMatches(const CssAttributeCondition &condition, const HtmlNode *element)
 {
     using Operator = CssAttributeCondition::Operator;
-    const char *rawValue = attributeValue(element, condition.name.c_str());
-    if (!rawValue)
+    const auto found = attributeValue(element, condition.name);
+    if (!found)
         return false;
-    const std::string_view value(rawValue);
+    const std::string_view value = *found;
     const std::string_view wanted(condition.value);
     const bool ignoreCase = condition.ignoreCase;
     switch (condition.op) {
@@ -92,10 +80,10 @@ bool attributeMatches(const CssAttributeCondition &condition, const GumboNode *e
     return false;
 }
 
-bool compoundMatches(const CssCompound &compound, const GumboNode *element,
+bool compoundMatches(const CssCompound &compound, const HtmlNode *element,
                      CssMatchContext &context);
 
-bool pseudoClassMatches(const CssPseudoClass &pseudo, const GumboNode *element,
+bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
                         CssMatchContext &context)
 {
     using Kind = CssPseudoClass::Kind;
@@ -103,10 +91,8 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const GumboNode *element,
     case Kind::Root:
         return !parentElement(element);
     case Kind::Empty: {
-        const GumboVector *children = childrenOf(element);
-        for (unsigned i = 0; i < children->length; ++i) {
-            const GumboNode *child = childAt(children, i);
-            if (isElement(child) || (isTextNode(child) && *child->v.text.text))
+        for (const HtmlNode *child = element->firstChild; child; child = child->nextSibling) {
+            if (isElement(child) || (isTextNode(child) && !textOf(child).empty()))
                 return false;
         }
         return true;
@@ -136,8 +122,8 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const GumboNode *element,
         return nthMatches(pseudo.a, pseudo.b, position.countOfType - position.indexOfType + 1);
     }
     case Kind::Link:
-        return (isHtmlElement(element, GUMBO_TAG_A) || isHtmlElement(element, GUMBO_TAG_AREA)) &&
-               attributeValue(element, "href");
+        return (isHtmlElement(element, HtmlTag::A) || isHtmlElement(element, HtmlTag::Area)) &&
+               attributeValue(element, "href").has_value();
     case Kind::Not:
         return std::none_of(pseudo.arguments.begin(), pseudo.arguments.end(),
                             [&](const CssCompound &argument) {
@@ -152,34 +138,33 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const GumboNode *element,
     return false;
 }
 
-bool compoundMatches(const CssCompound &compound, const GumboNode *element,
-                     CssMatchContext &context)
+bool compoundMatches(const CssCompound &compound, const HtmlNode *element, CssMatchContext &context)
 {
     if (!context.spend())
         return false;
     const bool quirks = context.quirksMode();
     if (!compound.tag.empty()) {
-        const GumboTag tag = element->v.element.tag;
-        if (compound.tagId != GUMBO_TAG_UNKNOWN
+        const HtmlTag tag = tagOf(element);
+        if (compound.tagId != HtmlTag::Unknown
                 ? tag != compound.tagId
-                : tag != GUMBO_TAG_UNKNOWN || elementName(element) != compound.tag)
+                : tag != HtmlTag::Unknown || elementName(element) != compound.tag)
             return false;
     }
     if (!compound.ids.empty()) {
-        const char *value = attributeValue(element, "id");
+        const auto value = attributeValue(element, "id");
         if (!value)
             return false;
         for (const std::string &id : compound.ids) {
-            if (!equalsCase(value, id, quirks))
+            if (!equalsCase(*value, id, quirks))
                 return false;
         }
     }
     if (!compound.classes.empty()) {
-        const char *value = attributeValue(element, "class");
+        const auto value = attributeValue(element, "class");
         if (!value)
             return false;
         for (const std::string &name : compound.classes) {
-            if (!containsWord(value, name, quirks))
+            if (!containsWord(*value, name, quirks))
                 return false;
         }
     }
@@ -203,7 +188,7 @@ enum class Match
     FailsCompletely
 };
 
-Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *element,
+Match matchFrom(const CssSelector &selector, size_t index, const HtmlNode *element,
                 CssMatchContext &context)
 {
     if (!compoundMatches(selector.compounds[index], element, context))
@@ -212,7 +197,7 @@ Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *elem
         return Match::Matches;
     switch (selector.combinators[index - 1]) {
     case CssCombinator::Descendant:
-        for (const GumboNode *ancestor = parentElement(element); ancestor;
+        for (const HtmlNode *ancestor = parentElement(element); ancestor;
              ancestor = parentElement(ancestor)) {
             const Match match = matchFrom(selector, index - 1, ancestor, context);
             if (match == Match::Matches || match == Match::FailsCompletely)
@@ -220,7 +205,7 @@ Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *elem
         }
         return Match::FailsCompletely;
     case CssCombinator::Child: {
-        const GumboNode *parent = parentElement(element);
+        const HtmlNode *parent = parentElement(element);
         if (!parent)
             return Match::FailsCompletely;
         const Match match = matchFrom(selector, index - 1, parent, context);
@@ -228,13 +213,13 @@ Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *elem
                                                                           : Match::FailsAllSiblings;
     }
     case CssCombinator::NextSibling: {
-        const GumboNode *sibling = siblingElement(element, -1);
+        const HtmlNode *sibling = siblingElement(element, -1);
         if (!sibling)
             return Match::FailsAllSiblings;
         return matchFrom(selector, index - 1, sibling, context);
     }
     case CssCombinator::SubsequentSibling:
-        for (const GumboNode *sibling = siblingElement(element, -1); sibling;
+        for (const HtmlNode *sibling = siblingElement(element, -1); sibling;
              sibling = siblingElement(sibling, -1)) {
             const Match match = matchFrom(selector, index - 1, sibling, context);
             if (match != Match::FailsLocally)
@@ -247,32 +232,28 @@ Match matchFrom(const CssSelector &selector, size_t index, const GumboNode *elem
 
 } // namespace
 
-const CssMatchContext::Position &CssMatchContext::positionOf(const GumboNode *element)
+const CssMatchContext::Position &CssMatchContext::positionOf(const HtmlNode *element)
 {
     if (const auto found = m_positions.find(element); found != m_positions.end())
         return found->second;
     // Count the whole family once.
-    const GumboVector *siblings = element->parent ? childrenOf(element->parent) : nullptr;
-    if (!siblings)
+    if (!element->parent)
         return m_positions[element] = Position{1, 1, 1, 1};
     std::unordered_map<std::string, int> typeCounts;
-    const auto typeKey = [](const GumboNode *node) {
-        return std::to_string(int(node->v.element.tag_namespace)) + ':' +
-               (node->v.element.tag == GUMBO_TAG_UNKNOWN
-                    ? elementName(node)
-                    : std::string(gumbo_normalized_tagname(node->v.element.tag)));
+    const auto typeKey = [](const HtmlNode *node) {
+        return std::to_string(int(namespaceOf(node))) + ':' + std::string(elementName(node));
     };
     int count = 0;
-    for (unsigned i = 0; i < siblings->length; ++i) {
-        const GumboNode *sibling = childAt(siblings, i);
+    for (const HtmlNode *sibling = element->parent->firstChild; sibling;
+         sibling = sibling->nextSibling) {
         if (!isElement(sibling))
             continue;
         Position &position = m_positions[sibling];
         position.index = ++count;
         position.indexOfType = ++typeCounts[typeKey(sibling)];
     }
-    for (unsigned i = 0; i < siblings->length; ++i) {
-        const GumboNode *sibling = childAt(siblings, i);
+    for (const HtmlNode *sibling = element->parent->firstChild; sibling;
+         sibling = sibling->nextSibling) {
         if (!isElement(sibling))
             continue;
         Position &position = m_positions[sibling];
@@ -282,7 +263,7 @@ const CssMatchContext::Position &CssMatchContext::positionOf(const GumboNode *el
     return m_positions[element];
 }
 
-bool cssSelectorMatches(const CssSelector &selector, const GumboNode *element,
+bool cssSelectorMatches(const CssSelector &selector, const HtmlNode *element,
                         CssMatchContext &context)
 {
     return matchFrom(selector, selector.compounds.size() - 1, element, context) == Match::Matches;

@@ -2,7 +2,7 @@
 
 #include <QByteArrayView>
 
-#include <gumbo.h>
+#include "HtmlNodes.h"
 
 #include <cstdint>
 #include <string>
@@ -57,8 +57,8 @@ struct CssPseudoClass
 // A compound selector such as div.note[hidden]:first-child.
 struct CssCompound
 {
-    std::string tag;                    // lower case; empty for any element
-    GumboTag tagId = GUMBO_TAG_UNKNOWN; // the parser's tag for `tag`, when it has one
+    std::string tag;                  // lower case; empty for any element
+    HtmlTag tagId = HtmlTag::Unknown; // the parser's tag for `tag`, when it has one
     std::vector<std::string> ids;
     std::vector<std::string> classes;
     std::vector<CssAttributeCondition> attributes;
@@ -108,14 +108,14 @@ public:
         int indexOfType = 0; // the same among siblings of its type
         int countOfType = 0;
     };
-    const Position &positionOf(const GumboNode *element);
+    const Position &positionOf(const HtmlNode *element);
 
 private:
     bool m_quirksMode;
     std::int64_t m_budget;
-    std::unordered_map<const GumboNode *, Position> m_positions;
+    std::unordered_map<const HtmlNode *, Position> m_positions;
 };
 
 // Whether the element matches. Class and id names compare case-insensitively in quirks mode.
-bool cssSelectorMatches(const CssSelector &selector, const GumboNode *element,
+bool cssSelectorMatches(const CssSelector &selector, const HtmlNode *element,
                         CssMatchContext &context);

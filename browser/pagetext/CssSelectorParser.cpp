@@ -398,7 +398,7 @@ std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &sp
         if (!tag)
             return std::nullopt;
         compound.tag = lowered(*tag);
-        compound.tagId = gumbo_tag_enum(compound.tag.c_str());
+        compound.tagId = htmlTagOf(compound.tag);
         ++specificity.types;
         any = true;
     }

@@ -4,126 +4,123 @@
 
 namespace {
 
-bool hasAttribute(const GumboNode *element, const char *name)
+bool hasAttribute(const HtmlNode *element, const char *name)
 {
-    return attributeValue(element, name) != nullptr;
+    return attributeValue(element, name).has_value();
 }
 
-bool attributeIs(const GumboNode *element, const char *name, const char *value)
+bool attributeIs(const HtmlNode *element, const char *name, const char *value)
 {
-    const char *actual = attributeValue(element, name);
-    return actual && equalsIgnoringAsciiCase(actual, value);
+    const auto actual = attributeValue(element, name);
+    return actual && equalsIgnoringAsciiCase(asView(*actual), value);
 }
 
-Display htmlDisplay(const GumboNode *element)
+Display htmlDisplay(const HtmlNode *element)
 {
-    switch (element->v.element.tag) {
-    case GUMBO_TAG_HEAD:
-    case GUMBO_TAG_TITLE:
-    case GUMBO_TAG_BASE:
-    case GUMBO_TAG_BASEFONT:
-    case GUMBO_TAG_LINK:
-    case GUMBO_TAG_META:
-    case GUMBO_TAG_STYLE:
-    case GUMBO_TAG_SCRIPT:
-    case GUMBO_TAG_TEMPLATE:
-    case GUMBO_TAG_NOEMBED:
-    case GUMBO_TAG_NOFRAMES:
-    case GUMBO_TAG_PARAM:
-    case GUMBO_TAG_RP:
-    case GUMBO_TAG_DATALIST:
-    case GUMBO_TAG_AREA:
-    case GUMBO_TAG_SOURCE:
-    case GUMBO_TAG_TRACK:
+    switch (tagOf(element)) {
+    case HtmlTag::Head:
+    case HtmlTag::Title:
+    case HtmlTag::Base:
+    case HtmlTag::Basefont:
+    case HtmlTag::Link:
+    case HtmlTag::Meta:
+    case HtmlTag::Style:
+    case HtmlTag::Script:
+    case HtmlTag::Template:
+    case HtmlTag::Noembed:
+    case HtmlTag::Noframes:
+    case HtmlTag::Param:
+    case HtmlTag::Rp:
+    case HtmlTag::Datalist:
+    case HtmlTag::Area:
+    case HtmlTag::Source:
+    case HtmlTag::Track:
         return Display::None;
-    case GUMBO_TAG_AUDIO:
+    case HtmlTag::Audio:
         return hasAttribute(element, "controls") ? Display::InlineBlock : Display::None;
-    case GUMBO_TAG_HTML:
-    case GUMBO_TAG_BODY:
-    case GUMBO_TAG_ADDRESS:
-    case GUMBO_TAG_ARTICLE:
-    case GUMBO_TAG_ASIDE:
-    case GUMBO_TAG_BLOCKQUOTE:
-    case GUMBO_TAG_CENTER:
-    case GUMBO_TAG_DD:
-    case GUMBO_TAG_DETAILS:
-    case GUMBO_TAG_DIR:
-    case GUMBO_TAG_DIV:
-    case GUMBO_TAG_DL:
-    case GUMBO_TAG_DT:
-    case GUMBO_TAG_FIELDSET:
-    case GUMBO_TAG_FIGCAPTION:
-    case GUMBO_TAG_FIGURE:
-    case GUMBO_TAG_FOOTER:
-    case GUMBO_TAG_FORM:
-    case GUMBO_TAG_FRAMESET:
-    case GUMBO_TAG_FRAME:
-    case GUMBO_TAG_H1:
-    case GUMBO_TAG_H2:
-    case GUMBO_TAG_H3:
-    case GUMBO_TAG_H4:
-    case GUMBO_TAG_H5:
-    case GUMBO_TAG_H6:
-    case GUMBO_TAG_HEADER:
-    case GUMBO_TAG_HGROUP:
-    case GUMBO_TAG_HR:
-    case GUMBO_TAG_LEGEND:
-    case GUMBO_TAG_LISTING:
-    case GUMBO_TAG_MAIN:
-    case GUMBO_TAG_MENU:
-    case GUMBO_TAG_NAV:
-    case GUMBO_TAG_OL:
-    case GUMBO_TAG_P:
-    case GUMBO_TAG_PLAINTEXT:
-    case GUMBO_TAG_PRE:
-    case GUMBO_TAG_SECTION:
-    case GUMBO_TAG_SUMMARY:
-    case GUMBO_TAG_UL:
-    case GUMBO_TAG_XMP:
-    case GUMBO_TAG_OPTGROUP:
-    case GUMBO_TAG_OPTION:
+    case HtmlTag::Html:
+    case HtmlTag::Body:
+    case HtmlTag::Address:
+    case HtmlTag::Article:
+    case HtmlTag::Aside:
+    case HtmlTag::Blockquote:
+    case HtmlTag::Center:
+    case HtmlTag::Dd:
+    case HtmlTag::Details:
+    case HtmlTag::Dir:
+    case HtmlTag::Div:
+    case HtmlTag::Dl:
+    case HtmlTag::Dt:
+    case HtmlTag::Fieldset:
+    case HtmlTag::Figcaption:
+    case HtmlTag::Figure:
+    case HtmlTag::Footer:
+    case HtmlTag::Form:
+    case HtmlTag::Frameset:
+    case HtmlTag::Frame:
+    case HtmlTag::H1:
+    case HtmlTag::H2:
+    case HtmlTag::H3:
+    case HtmlTag::H4:
+    case HtmlTag::H5:
+    case HtmlTag::H6:
+    case HtmlTag::Header:
+    case HtmlTag::Hgroup:
+    case HtmlTag::Hr:
+    case HtmlTag::Legend:
+    case HtmlTag::Listing:
+    case HtmlTag::Main:
+    case HtmlTag::Menu:
+    case HtmlTag::Nav:
+    case HtmlTag::Ol:
+    case HtmlTag::P:
+    case HtmlTag::Plaintext:
+    case HtmlTag::Pre:
+    case HtmlTag::Section:
+    case HtmlTag::Summary:
+    case HtmlTag::Ul:
+    case HtmlTag::Xmp:
+    case HtmlTag::Optgroup:
+    case HtmlTag::Option:
         return Display::Block;
-    case GUMBO_TAG_LI:
+    case HtmlTag::Li:
         return Display::ListItem;
-    case GUMBO_TAG_TABLE:
+    case HtmlTag::Table:
         return Display::Table;
-    case GUMBO_TAG_CAPTION:
+    case HtmlTag::Caption:
         return Display::TableCaption;
-    case GUMBO_TAG_THEAD:
+    case HtmlTag::Thead:
         return Display::TableHeaderGroup;
-    case GUMBO_TAG_TBODY:
+    case HtmlTag::Tbody:
         return Display::TableRowGroup;
-    case GUMBO_TAG_TFOOT:
+    case HtmlTag::Tfoot:
         return Display::TableFooterGroup;
-    case GUMBO_TAG_TR:
+    case HtmlTag::Tr:
         return Display::TableRow;
-    case GUMBO_TAG_TD:
-    case GUMBO_TAG_TH:
+    case HtmlTag::Td:
+    case HtmlTag::Th:
         return Display::TableCell;
-    case GUMBO_TAG_COLGROUP:
+    case HtmlTag::Colgroup:
         return Display::TableColumnGroup;
-    case GUMBO_TAG_COL:
+    case HtmlTag::Col:
         return Display::TableColumn;
-    case GUMBO_TAG_BUTTON:
-    case GUMBO_TAG_INPUT:
-    case GUMBO_TAG_SELECT:
-    case GUMBO_TAG_TEXTAREA:
-    case GUMBO_TAG_MARQUEE:
-    case GUMBO_TAG_METER:
-    case GUMBO_TAG_PROGRESS:
-    case GUMBO_TAG_KEYGEN:
+    case HtmlTag::Button:
+    case HtmlTag::Input:
+    case HtmlTag::Select:
+    case HtmlTag::Textarea:
+    case HtmlTag::Marquee:
+    case HtmlTag::Meter:
+    case HtmlTag::Progress:
+    case HtmlTag::Keygen:
         return Display::InlineBlock;
-    case GUMBO_TAG_RUBY:
+    case HtmlTag::Ruby:
         return Display::Ruby;
-    case GUMBO_TAG_RT:
+    case HtmlTag::Rt:
         return Display::RubyText;
-    case GUMBO_TAG_UNKNOWN: {
-        // Elements newer than the parser's tag list.
-        const std::string name = elementName(element);
-        if (name == "dialog")
-            return hasAttribute(element, "open") ? Display::Block : Display::None;
-        return name == "search" ? Display::Block : Display::Inline;
-    }
+    case HtmlTag::Dialog:
+        return hasAttribute(element, "open") ? Display::Block : Display::None;
+    case HtmlTag::Search:
+        return Display::Block;
     default:
         return Display::Inline;
     }
@@ -131,43 +128,54 @@ Display htmlDisplay(const GumboNode *element)
 
 } // namespace
 
-Display defaultDisplay(const GumboNode *element)
+Display defaultDisplay(const HtmlNode *element)
 {
     if (hasAttribute(element, "hidden"))
         return Display::None;
-    switch (element->v.element.tag_namespace) {
-    case GUMBO_NAMESPACE_HTML:
+    switch (namespaceOf(element)) {
+    case ElementNamespace::Html:
         return alwaysHidden(element) ? Display::None : htmlDisplay(element);
-    case GUMBO_NAMESPACE_MATHML: {
-        const std::string name = elementName(element);
+    case ElementNamespace::MathMl: {
+        const std::string_view name = elementName(element);
         if (name == "annotation" || name == "annotation-xml")
             return Display::None;
         if (name == "math" && attributeIs(element, "display", "block"))
             return Display::Block;
+        // Chromium lays the token elements out as blocks, each on a line of its own.
+        switch (tagOf(element)) {
+        case HtmlTag::Mi:
+        case HtmlTag::Mo:
+        case HtmlTag::Mn:
+        case HtmlTag::Ms:
+        case HtmlTag::Mtext:
+            return Display::Block;
+        default:
+            break;
+        }
         return Display::Inline;
     }
-    case GUMBO_NAMESPACE_SVG:
+    case ElementNamespace::Svg:
         return Display::Inline;
     }
     return Display::Inline;
 }
 
-std::optional<WhiteSpace> defaultWhiteSpace(const GumboNode *element)
+std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element)
 {
-    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+    if (namespaceOf(element) != ElementNamespace::Html)
         return std::nullopt;
-    switch (element->v.element.tag) {
-    case GUMBO_TAG_PRE:
-    case GUMBO_TAG_LISTING:
-    case GUMBO_TAG_XMP:
-    case GUMBO_TAG_PLAINTEXT:
+    switch (tagOf(element)) {
+    case HtmlTag::Pre:
+    case HtmlTag::Listing:
+    case HtmlTag::Xmp:
+    case HtmlTag::Plaintext:
         return WhiteSpace::Pre;
-    case GUMBO_TAG_TEXTAREA:
+    case HtmlTag::Textarea:
         return WhiteSpace::PreWrap;
-    case GUMBO_TAG_NOBR:
+    case HtmlTag::Nobr:
         return WhiteSpace::Nowrap;
-    case GUMBO_TAG_TD:
-    case GUMBO_TAG_TH:
+    case HtmlTag::Td:
+    case HtmlTag::Th:
         if (hasAttribute(element, "nowrap"))
             return WhiteSpace::Nowrap;
         return std::nullopt;
@@ -176,8 +184,8 @@ std::optional<WhiteSpace> defaultWhiteSpace(const GumboNode *element)
     }
 }
 
-bool alwaysHidden(const GumboNode *element)
+bool alwaysHidden(const HtmlNode *element)
 {
-    return element->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
-           element->v.element.tag == GUMBO_TAG_INPUT && attributeIs(element, "type", "hidden");
+    return namespaceOf(element) == ElementNamespace::Html && tagOf(element) == HtmlTag::Input &&
+           attributeIs(element, "type", "hidden");
 }

@@ -2,15 +2,15 @@
 
 #include "ComputedStyle.h"
 
-#include <gumbo.h>
+#include "HtmlNodes.h"
 
 #include <optional>
 
 // The browser's own style sheet, as far as it decides text: the display of each element
 // (block for div and p, none for head, script, style, template and [hidden], table parts for
 // tables...) and the white space of pre, textarea and the like.
-Display defaultDisplay(const GumboNode *element);
-std::optional<WhiteSpace> defaultWhiteSpace(const GumboNode *element);
+Display defaultDisplay(const HtmlNode *element);
+std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element);
 
 // Elements whose display: none the page cannot override (<input type=hidden>).
-bool alwaysHidden(const GumboNode *element);
+bool alwaysHidden(const HtmlNode *element);

@@ -2,17 +2,15 @@
 
 #include "AsciiText.h"
 
-std::string elementName(const GumboNode *element)
+std::optional<std::string_view> attributeValue(const HtmlNode *element, std::string_view name)
 {
-    const GumboElement &data = element->v.element;
-    if (data.tag != GUMBO_TAG_UNKNOWN)
-        return gumbo_normalized_tagname(data.tag);
-    GumboStringPiece piece = data.original_tag;
-    gumbo_tag_from_original_text(&piece);
-    std::string name(piece.data ? piece.data : "", piece.data ? piece.length : 0);
-    for (char &c : name)
-        c = toLowerAscii(c);
-    return name;
+    const HtmlElement *data = asElement(element);
+    for (std::uint32_t i = 0; i < data->attributeCount; ++i) {
+        const ElementAttribute &attribute = data->attributes[i];
+        if (attribute.space == AttributeNamespace::None && attribute.name == name)
+            return attribute.value;
+    }
+    return std::nullopt;
 }
 
 bool equalsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)

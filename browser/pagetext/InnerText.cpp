@@ -15,14 +15,15 @@ enum class Content : std::uint8_t
     Normal,
     Select,   // only <option> and <optgroup> children are rendered
     OptGroup, // only <option> children are rendered
+    Svg,      // drawn, not text: only the HTML inside a <foreignObject> is rendered
 };
 
 struct Frame
 {
-    const GumboNode *node;
+    const HtmlNode *node;
     ComputedStyle style;
     Content content = Content::Normal;
-    unsigned nextChild = 0;
+    const HtmlNode *nextChild = nullptr;
     int breaksAfter = 0;        // required line breaks once the children are done
     bool boundaryAfter = false; // the content is its own formatting context
     bool atomicAfter = false;   // an inline-block: on the outer line it is one box
@@ -34,26 +35,26 @@ struct Frame
 };
 
 // Elements that are replaced by something without text (an image, a control, a frame...).
-bool isReplaced(const GumboNode *element)
+bool isReplaced(const HtmlNode *element)
 {
-    if (element->v.element.tag_namespace == GUMBO_NAMESPACE_SVG)
-        return element->v.element.tag == GUMBO_TAG_SVG;
-    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+    if (namespaceOf(element) == ElementNamespace::Svg)
+        return tagOf(element) == HtmlTag::Svg;
+    if (namespaceOf(element) != ElementNamespace::Html)
         return false;
-    switch (element->v.element.tag) {
-    case GUMBO_TAG_IMG:
-    case GUMBO_TAG_IMAGE:
-    case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_EMBED:
-    case GUMBO_TAG_VIDEO:
-    case GUMBO_TAG_AUDIO:
-    case GUMBO_TAG_INPUT:
-    case GUMBO_TAG_TEXTAREA:
-    case GUMBO_TAG_METER:
-    case GUMBO_TAG_PROGRESS:
-    case GUMBO_TAG_FRAME:
-    case GUMBO_TAG_KEYGEN:
-    case GUMBO_TAG_OBJECT: // its fallback content is not shown while its resource is not loaded
+    switch (tagOf(element)) {
+    case HtmlTag::Img:
+    case HtmlTag::Image:
+    case HtmlTag::Iframe:
+    case HtmlTag::Embed:
+    case HtmlTag::Video:
+    case HtmlTag::Audio:
+    case HtmlTag::Input:
+    case HtmlTag::Textarea:
+    case HtmlTag::Meter:
+    case HtmlTag::Progress:
+    case HtmlTag::Frame:
+    case HtmlTag::Keygen:
+    case HtmlTag::Object: // its fallback content is not shown while its resource is not loaded
         return true;
     default:
         return false;
@@ -74,10 +75,10 @@ bool isAtomicInlineBox(Display display)
            display == Display::InlineFlex || display == Display::InlineGrid;
 }
 
-bool isWhitespaceOnly(const char *text)
+bool isWhitespaceOnly(std::string_view text)
 {
-    for (; *text; ++text) {
-        if (!isAsciiWhitespace(*text))
+    for (const char c : text) {
+        if (!isAsciiWhitespace(c))
             return false;
     }
     return true;
@@ -88,18 +89,18 @@ class InnerTextWalker
 public:
     explicit InnerTextWalker(const StyleResolver &styles) : m_styles(styles) {}
 
-    QString run(const GumboNode *element, const ComputedStyle &style)
+    QString run(const HtmlNode *element, const ComputedStyle &style)
     {
         m_stack.push_back(frameFor(element, style));
         while (!m_stack.empty()) {
             Frame &frame = m_stack.back();
-            const GumboVector *children = childrenOf(frame.node);
-            if (frame.nextChild >= children->length) {
+            const HtmlNode *child = frame.nextChild;
+            if (!child) {
                 leave(frame);
                 m_stack.pop_back();
                 continue;
             }
-            const GumboNode *child = childAt(children, frame.nextChild++);
+            frame.nextChild = child->nextSibling;
             if (isTextNode(child))
                 visitText(child, m_stack.back());
             else if (isElement(child))
@@ -109,24 +110,26 @@ public:
     }
 
 private:
-    Frame frameFor(const GumboNode *element, const ComputedStyle &style)
+    Frame frameFor(const HtmlNode *element, const ComputedStyle &style)
     {
         Frame frame{element, style};
-        if (isHtmlElement(element, GUMBO_TAG_SELECT))
+        frame.nextChild = element->firstChild;
+        if (isHtmlElement(element, HtmlTag::Select))
             frame.content = Content::Select;
-        frame.closedDetails =
-            isHtmlElement(element, GUMBO_TAG_DETAILS) && !attributeValue(element, "open");
+        frame.closedDetails = isHtmlElement(element, HtmlTag::Details) &&
+                              !attributeValue(element, "open").has_value();
         return frame;
     }
 
-    bool isRenderedChild(const Frame &parent, const GumboNode *element)
+    bool isRenderedChild(const Frame &parent, const HtmlNode *element)
     {
         switch (parent.content) {
         case Content::Select:
-            return isHtmlElement(element, GUMBO_TAG_OPTION) ||
-                   isHtmlElement(element, GUMBO_TAG_OPTGROUP);
+            return isHtmlElement(element, HtmlTag::Option) ||
+                   isHtmlElement(element, HtmlTag::Optgroup);
         case Content::OptGroup:
-            return isHtmlElement(element, GUMBO_TAG_OPTION);
+            return isHtmlElement(element, HtmlTag::Option);
+        case Content::Svg:
         case Content::Normal:
             break;
         }
@@ -147,26 +150,26 @@ private:
         return m_stack.back();
     }
 
-    void visitText(const GumboNode *text, Frame &parent)
+    void visitText(const HtmlNode *text, Frame &parent)
     {
         if (parent.content != Content::Normal || parent.closedDetails)
             return;
-        const char *content = text->v.text.text;
+        const std::string_view content = textOf(text);
         // White space directly inside a table's structure is not rendered.
         if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
             return;
-        m_lines.text(content, qsizetype(qstrlen(content)), parent.style.whiteSpace,
+        m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
                      parent.style.visible, parent.style.textTransform);
     }
 
-    void visitElement(const GumboNode *element)
+    void visitElement(const HtmlNode *element)
     {
         Frame &parent = m_stack.back();
         if (!isRenderedChild(parent, element))
             return;
         if (parent.closedDetails) {
             // Only the first <summary> of a closed <details> is shown.
-            if (parent.summarySeen || !isHtmlElement(element, GUMBO_TAG_SUMMARY))
+            if (parent.summarySeen || !isHtmlElement(element, HtmlTag::Summary))
                 return;
             parent.summarySeen = true;
         }
@@ -176,7 +179,20 @@ private:
             return;
         const bool visible = style.visible;
 
-        if (isHtmlElement(element, GUMBO_TAG_BR)) {
+        if (parent.content == Content::Svg) {
+            Frame frame = frameFor(element, style);
+            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject)) {
+                // Its content is HTML, laid out in a box of its own.
+                frame.breaksAfter = visible ? 1 : 0;
+                m_lines.requiredLineBreaks(frame.breaksAfter);
+                frame.boundaryAfter = true;
+            } else {
+                frame.content = Content::Svg;
+            }
+            m_stack.push_back(frame);
+            return;
+        }
+        if (isHtmlElement(element, HtmlTag::Br)) {
             m_lines.literal("\n", visible);
             return;
         }
@@ -191,11 +207,16 @@ private:
                 m_lines.requiredLineBreaks(breaks);
             if (style.outOfFlow)
                 m_lines.endOutOfFlow();
+            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::Svg)) {
+                Frame drawing = frameFor(element, style);
+                drawing.content = Content::Svg;
+                m_stack.push_back(drawing);
+            }
             return;
         }
 
         Frame frame = frameFor(element, style);
-        if (parent.content == Content::Select && isHtmlElement(element, GUMBO_TAG_OPTGROUP))
+        if (parent.content == Content::Select && isHtmlElement(element, HtmlTag::Optgroup))
             frame.content = Content::OptGroup;
         if (display == Display::Contents) {
             m_stack.push_back(frame);
@@ -220,7 +241,7 @@ private:
             frame.atomicAfter = true;
             frame.boundaryAfter = true;
         } else if (isBlockLevel(display) || display == Display::TableCell || isTablePart(display)) {
-            const bool paragraph = isHtmlElement(element, GUMBO_TAG_P);
+            const bool paragraph = isHtmlElement(element, HtmlTag::P);
             frame.breaksAfter = isBlockLevel(display) && visible ? (paragraph ? 2 : 1) : 0;
             m_lines.requiredLineBreaks(frame.breaksAfter);
             frame.boundaryAfter = true;
@@ -247,29 +268,25 @@ private:
 
 } // namespace
 
-QString renderedInnerText(const GumboNode *element, const ComputedStyle &style,
+QString renderedInnerText(const HtmlNode *element, const ComputedStyle &style,
                           const StyleResolver &styles)
 {
     return InnerTextWalker(styles).run(element, style);
 }
 
-QString descendantText(const GumboNode *node)
+QString descendantText(const HtmlNode *node)
 {
     QByteArray text;
-    std::vector<const GumboNode *> pending{node};
+    std::vector<const HtmlNode *> pending{node};
     while (!pending.empty()) {
-        const GumboNode *current = pending.back();
+        const HtmlNode *current = pending.back();
         pending.pop_back();
         if (isTextNode(current)) {
-            text += current->v.text.text;
+            text += asView(textOf(current));
             continue;
         }
-        if (current->type == GUMBO_NODE_TEMPLATE)
-            continue;
-        if (const GumboVector *children = childrenOf(current)) {
-            for (unsigned i = children->length; i-- > 0;)
-                pending.push_back(childAt(children, i));
-        }
+        for (const HtmlNode *child = current->lastChild; child; child = child->previousSibling)
+            pending.push_back(child);
     }
     return QString::fromUtf8(text);
 }

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <gumbo.h>
+#include "HtmlNodes.h"
 
 class StyleResolver;
 
@@ -12,11 +12,12 @@ class StyleResolver;
 // computes it for a page without script or sub-resources: only rendered, visible text;
 // required line breaks around blocks (two around <p>), "\n" for <br>, a tab between table
 // cells and a line break between rows; <noscript> shown, form controls and images give no
-// text. `style` is the element's own computed style. The walk uses no recursion, so any
+// text, SVG none but the HTML in its <foreignObject>, and MathML's token elements (mi, mo,
+// mn, ms, mtext) each take a line. `style` is the element's own computed style. The walk uses no recursion, so any
 // depth of nesting is fine.
-QString renderedInnerText(const GumboNode *element, const ComputedStyle &style,
+QString renderedInnerText(const HtmlNode *element, const ComputedStyle &style,
                           const StyleResolver &styles);
 
 // The text of all text nodes below the node (its textContent), for an element that is not
 // rendered at all.
-QString descendantText(const GumboNode *node);
+QString descendantText(const HtmlNode *node);

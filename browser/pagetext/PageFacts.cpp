@@ -7,41 +7,35 @@
 
 namespace {
 
-QString collapsedText(const GumboNode *element)
+QString collapsedText(const HtmlNode *element)
 {
     QByteArray text;
-    const GumboVector *children = childrenOf(element);
-    for (unsigned i = 0; i < children->length; ++i) {
-        const GumboNode *child = childAt(children, i);
+    for (const HtmlNode *child = element->firstChild; child; child = child->nextSibling) {
         if (isTextNode(child))
-            text += child->v.text.text;
+            text += QByteArrayView(textOf(child).data(), qsizetype(textOf(child).size()));
     }
     return QString::fromUtf8(text.simplified());
 }
 
-void addStyleSheet(const GumboNode *style, std::vector<QByteArrayView> &sheets)
+void addStyleSheet(const HtmlNode *style, std::vector<QByteArrayView> &sheets)
 {
-    const char *type = attributeValue(style, "type");
-    const char *media = attributeValue(style, "media");
-    if ((type && *type && !equalsIgnoringAsciiCase(type, "text/css")) ||
-        (media && !mediaQueryListApplies(media)))
+    const auto type = attributeValue(style, "type");
+    const auto media = attributeValue(style, "media");
+    if ((type && !type->empty() && !equalsIgnoringAsciiCase(asView(*type), "text/css")) ||
+        (media && !mediaQueryListApplies(asView(*media))))
         return;
-    const GumboVector *children = childrenOf(style);
-    for (unsigned i = 0; i < children->length; ++i) {
-        const GumboNode *child = childAt(children, i);
+    for (const HtmlNode *child = style->firstChild; child; child = child->nextSibling) {
         if (isTextNode(child))
-            sheets.emplace_back(child->v.text.text);
+            sheets.emplace_back(asView(textOf(child)));
     }
 }
 
-const GumboNode *bodyOf(const GumboNode *root)
+const HtmlNode *bodyOf(const HtmlNode *root)
 {
     if (!root)
         return nullptr;
-    const GumboVector *children = childrenOf(root);
-    for (unsigned i = 0; i < children->length; ++i) {
-        const GumboNode *child = childAt(children, i);
-        if (isHtmlElement(child, GUMBO_TAG_BODY) || isHtmlElement(child, GUMBO_TAG_FRAMESET))
+    for (const HtmlNode *child = root->firstChild; child; child = child->nextSibling) {
+        if (isHtmlElement(child, HtmlTag::Body) || isHtmlElement(child, HtmlTag::Frameset))
             return child;
     }
     return nullptr;
@@ -49,52 +43,50 @@ const GumboNode *bodyOf(const GumboNode *root)
 
 } // namespace
 
-PageFacts readPageFacts(const GumboNode *document, const GumboNode *root)
+PageFacts readPageFacts(const HtmlNode *document, const HtmlNode *root)
 {
     PageFacts facts;
     facts.body = bodyOf(root);
     bool titleSeen = false;
     bool baseSeen = false;
-    std::vector<const GumboNode *> pending{document};
+    std::vector<const HtmlNode *> pending{document};
     while (!pending.empty()) {
-        const GumboNode *node = pending.back();
+        const HtmlNode *node = pending.back();
         pending.pop_back();
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT)
+        if (node->kind != NodeKind::Element && node->kind != NodeKind::Document)
             continue;
-        if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_STYLE) {
+        if (node->kind == NodeKind::Element && tagOf(node) == HtmlTag::Style) {
             addStyleSheet(node, facts.styleSheets); // in SVG too
             continue;
         }
-        if (node->type == GUMBO_NODE_ELEMENT &&
-            node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
-            switch (node->v.element.tag) {
-            case GUMBO_TAG_TITLE:
+        if (node->kind == NodeKind::Element && namespaceOf(node) == ElementNamespace::Html) {
+            switch (tagOf(node)) {
+            case HtmlTag::Title:
                 if (!titleSeen) {
                     titleSeen = true;
                     facts.title = collapsedText(node);
                 }
                 break;
-            case GUMBO_TAG_BASE:
-                if (const char *href = attributeValue(node, "href"); href && !baseSeen) {
+            case HtmlTag::Base:
+                if (const auto href = attributeValue(node, "href"); href && !baseSeen) {
                     baseSeen = true;
-                    facts.baseHref = QString::fromUtf8(href);
+                    facts.baseHref = QString::fromUtf8(asView(*href));
                 }
                 break;
-            case GUMBO_TAG_META: {
-                const char *equiv = attributeValue(node, "http-equiv");
-                const char *content = attributeValue(node, "content");
-                if (!facts.refresh && equiv && content && *content &&
-                    equalsIgnoringAsciiCase(equiv, "refresh"))
-                    facts.refresh = parseMetaRefresh(QString::fromUtf8(content));
+            case HtmlTag::Meta: {
+                const auto equiv = attributeValue(node, "http-equiv");
+                const auto content = attributeValue(node, "content");
+                if (!facts.refresh && equiv && content && !content->empty() &&
+                    equalsIgnoringAsciiCase(asView(*equiv), "refresh"))
+                    facts.refresh = parseMetaRefresh(QString::fromUtf8(asView(*content)));
                 break;
             }
             default:
                 break;
             }
         }
-        const GumboVector *children = childrenOf(node);
-        for (unsigned i = children->length; i-- > 0;)
-            pending.push_back(childAt(children, i));
+        for (const HtmlNode *child = node->lastChild; child; child = child->previousSibling)
+            pending.push_back(child);
     }
     return facts;
 }

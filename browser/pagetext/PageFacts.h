@@ -5,7 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <gumbo.h>
+#include "HtmlNodes.h"
 
 #include <optional>
 #include <vector>
@@ -13,7 +13,7 @@
 // What a page says about itself besides its text.
 struct PageFacts
 {
-    const GumboNode *body = nullptr;    // <body> (or <frameset>), as document.body finds it
+    const HtmlNode *body = nullptr;     // <body> (or <frameset>), as document.body finds it
     QString title;                      // the first <title>, white space collapsed
     QString baseHref;                   // the first <base href>, as written
     std::optional<MetaRefresh> refresh; // the first <meta http-equiv="refresh"> that parses
@@ -23,4 +23,4 @@ struct PageFacts
 };
 
 // Finds them in one walk over the document (template contents are not part of it).
-PageFacts readPageFacts(const GumboNode *document, const GumboNode *root);
+PageFacts readPageFacts(const HtmlNode *document, const HtmlNode *root);

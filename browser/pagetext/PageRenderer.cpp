@@ -4,12 +4,11 @@
 #include "PageDecoder.h"
 #include "PageFacts.h"
 #include "ParsedHtml.h"
-#include "ParserPrepass.h"
 #include "StyleResolver.h"
 
 RenderedPage renderPage(const QByteArray &bytes, const QByteArray &contentTypeCharset)
 {
-    const ParsedHtml html(prepareForParser(decodePage(bytes, contentTypeCharset).utf8));
+    const ParsedHtml html(decodePage(bytes, contentTypeCharset).utf8);
     const PageFacts facts = readPageFacts(html.document(), html.root());
 
     RenderedPage page;

@@ -68,7 +68,7 @@ void consider(Winners &winners, const CssDeclaration &declaration, bool inlineSt
 } // namespace
 
 StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode)
-    : m_matching(quirksMode), m_byKnownTag(GUMBO_TAG_LAST + 1)
+    : m_matching(quirksMode), m_byKnownTag(std::size_t(HtmlTag::Count))
 {
     for (const QByteArrayView text : styleSheets)
         appendStyleSheet(text, m_rules);
@@ -94,8 +94,8 @@ void StyleResolver::index(std::uint32_t rule)
         m_byId[key(last.ids.front())].push_back(rule);
     else if (!last.classes.empty())
         m_byClass[key(last.classes.front())].push_back(rule);
-    else if (last.tagId != GUMBO_TAG_UNKNOWN)
-        m_byKnownTag[last.tagId].push_back(rule);
+    else if (last.tagId != HtmlTag::Unknown)
+        m_byKnownTag[std::size_t(last.tagId)].push_back(rule);
     else if (!last.tag.empty())
         m_byOtherTag[last.tag].push_back(rule);
     else
@@ -115,7 +115,7 @@ void StyleResolver::addCandidates(const std::unordered_map<std::string, Bucket> 
         addCandidates(found->second);
 }
 
-ComputedStyle StyleResolver::computeStyle(const GumboNode *element,
+ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
                                           const ComputedStyle &parent) const
 {
     const Display defaultValue = defaultDisplay(element);
@@ -125,17 +125,17 @@ ComputedStyle StyleResolver::computeStyle(const GumboNode *element,
     Winners winners;
     m_candidates.clear();
     if (!m_rules.rules.empty() && !m_matching.exhausted()) {
-        if (const char *id = attributeValue(element, "id"); id && *id)
-            addCandidates(m_byId, id);
-        if (const char *classes = attributeValue(element, "class")) {
-            anyCssWord(classes, [&](std::string_view word) {
+        if (const auto id = attributeValue(element, "id"); id && !id->empty())
+            addCandidates(m_byId, *id);
+        if (const auto classes = attributeValue(element, "class")) {
+            anyCssWord(*classes, [&](std::string_view word) {
                 addCandidates(m_byClass, word);
                 return false;
             });
         }
-        const GumboTag tag = element->v.element.tag;
-        if (tag != GUMBO_TAG_UNKNOWN)
-            addCandidates(m_byKnownTag[tag]);
+        const HtmlTag tag = tagOf(element);
+        if (tag != HtmlTag::Unknown)
+            addCandidates(m_byKnownTag[std::size_t(tag)]);
         else if (!m_byOtherTag.empty())
             addCandidates(m_byOtherTag, elementName(element));
         addCandidates(m_universal);
@@ -149,8 +149,8 @@ ComputedStyle StyleResolver::computeStyle(const GumboNode *element,
             consider(winners, declaration, false, rule.selector.specificity, rule.order);
     }
     std::vector<CssDeclaration> inlineDeclarations;
-    if (const char *style = attributeValue(element, "style")) {
-        inlineDeclarations = parseCssDeclarations(withoutCssComments(style));
+    if (const auto style = attributeValue(element, "style")) {
+        inlineDeclarations = parseCssDeclarations(withoutCssComments(asView(*style)));
         for (const CssDeclaration &declaration : inlineDeclarations)
             consider(winners, declaration, true, 0, 0);
     }

@@ -5,7 +5,7 @@
 
 #include <QByteArrayView>
 
-#include <gumbo.h>
+#include "HtmlNodes.h"
 
 #include <string>
 #include <string_view>
@@ -22,7 +22,7 @@ public:
 
     // `parent` is the computed style of the element's parent (default-constructed for the
     // root).
-    ComputedStyle computeStyle(const GumboNode *element, const ComputedStyle &parent) const;
+    ComputedStyle computeStyle(const HtmlNode *element, const ComputedStyle &parent) const;
 
 private:
     using Bucket = std::vector<std::uint32_t>;

@@ -158,22 +158,3 @@ void appendStyleSheet(QByteArrayView css, StyleRules &rules)
     const QByteArray text = withoutCssComments(css);
     appendRules(text, 0, text.size(), 0, rules);
 }
-
-bool mediaQueryListApplies(QByteArrayView queries)
-{
-    if (trimmedAscii(queries).isEmpty())
-        return true;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= queries.size(); ++i) {
-        if (i < queries.size() && queries[i] != ',')
-            continue;
-        QByteArrayView query = trimmedAscii(queries.sliced(start, i - start));
-        start = i + 1;
-        if (query.size() > 5 && equalsIgnoringAsciiCase(query.first(4), "only") &&
-            isAsciiWhitespace(query[4]))
-            query = trimmedAscii(query.sliced(5));
-        if (equalsIgnoringAsciiCase(query, "screen") || equalsIgnoringAsciiCase(query, "all"))
-            return true;
-    }
-    return false;
-}

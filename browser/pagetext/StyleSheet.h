@@ -2,6 +2,7 @@
 
 #include "CssDeclarations.h"
 #include "CssSelector.h"
+#include "MediaQuery.h"
 
 #include <QByteArrayView>
 
@@ -21,11 +22,7 @@ struct StyleRules
     std::vector<Rule> rules;
 };
 
-// Adds the rules of one style sheet. Rules inside @media apply only for a plain "screen" or
-// "all" media type (the page is not printed, and it has no viewport size to query);
-// @supports and @layer blocks apply; @import-ed sheets are not fetched.
+// Adds the rules of one style sheet. Rules inside @media apply where its queries hold for the
+// screen mediaQueryListApplies describes; @supports and @layer blocks apply; @import-ed
+// sheets are not fetched.
 void appendStyleSheet(QByteArrayView css, StyleRules &rules);
-
-// Whether a media attribute or @media prelude selects the screen ("", "all", "screen",
-// "only screen", or a list holding one of these).
-bool mediaQueryListApplies(QByteArrayView queries);

@@ -38,7 +38,8 @@ done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
-for path in usr/bin/brisvane usr/bin/brisvane-query usr/libexec/brisvane/page-text \
+for path in usr/bin/brisvane usr/bin/brisvane-query usr/bin/brisvane-renderer \
+            usr/libexec/brisvane/page-text usr/libexec/brisvane/brisvane-renderer \
             usr/share/applications/brisvane.desktop \
             usr/share/icons/hicolor/48x48/apps/brisvane.png \
             usr/share/icons/hicolor/scalable/apps/brisvane.svg \

@@ -266,6 +266,15 @@ void TestInnerText::replacedAndFormContent_data()
                                                         << "one\ntwo";
     QTest::newRow("svg gives no text") << "a<svg><text>t</text><title>x</title></svg>b"
                                        << "ab";
+    QTest::newRow("foreignObject content is HTML text")
+        << "a<svg><text>t</text><foreignObject><b>in</b></foreignObject></svg>b"
+        << "a\nin\nb";
+    QTest::newRow("MathML token elements each on a line")
+        << "<math><mi>x</mi><mo>=</mo><mn>2</mn><mtext>m</mtext><ms>s</ms></math>"
+        << "x\n=\n2\nm\ns";
+    QTest::newRow("MathML annotations are not shown")
+        << "<math><semantics><mi>x</mi><annotation>TeX</annotation></semantics></math>"
+        << "x";
 }
 
 void TestInnerText::replacedAndFormContent()

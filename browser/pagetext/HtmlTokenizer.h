@@ -1,0 +1,121 @@
+#pragma once
+
+#include "HtmlToken.h"
+#include "TokenText.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ParseArena;
+
+// Splits decoded HTML (UTF-8, no byte order mark) into tokens as browsers do with scripting
+// off: newlines normalised, character references resolved, every state of the tokenizer.
+// It never fails on any input, takes time linear in the input, and its output lives in the
+// arena. The input and the arena must outlive every token.
+class HtmlTokenizer
+{
+public:
+    // The states the tree builder switches to (after <title>, <style>, <plaintext>, ...).
+    enum class State { Data, RcData, RawText, ScriptData, PlainText, CdataSection };
+
+    HtmlTokenizer(std::string_view utf8, ParseArena &arena);
+
+    // The next token; EndOfFile again and again once the input is used up. Character runs
+    // come as one token each, never one per character.
+    HtmlToken next();
+
+    void setState(State state);
+    // Whether "<![CDATA[" opens a CDATA section: true while the adjusted current node is not
+    // in the HTML namespace. Otherwise it opens a bogus comment.
+    void setCdataAllowed(bool allowed);
+    // The tokenizer remembers the name of the last start tag it emitted, which decides which
+    // end tag closes RCDATA, RAWTEXT and script data; tests starting in those states set it.
+    void setLastStartTag(std::string_view name);
+
+private:
+    // The tokenizer's states, but for character references, end tags in text and the
+    // "script" that escapes script data, which are each read ahead in one go.
+    enum class Mode : unsigned char {
+        Data, RcData, RawText, ScriptData, PlainText, TagOpen, EndTagOpen, TagName,
+        RcDataLessThan, RawTextLessThan, ScriptDataLessThan, ScriptDataEscapeStart,
+        ScriptDataEscapeStartDash, ScriptDataEscaped, ScriptDataEscapedDash,
+        ScriptDataEscapedDashDash, ScriptDataEscapedLessThan, ScriptDataDoubleEscaped,
+        ScriptDataDoubleEscapedDash, ScriptDataDoubleEscapedDashDash,
+        ScriptDataDoubleEscapedLessThan, BeforeAttributeName, AttributeName,
+        AfterAttributeName, BeforeAttributeValue, AttributeValueDoubleQuoted,
+        AttributeValueSingleQuoted, AttributeValueUnquoted, AfterAttributeValueQuoted,
+        SelfClosingStartTag, BogusComment, MarkupDeclarationOpen, CommentStart,
+        CommentStartDash, Comment, CommentLessThan, CommentLessThanBang,
+        CommentLessThanBangDash, CommentLessThanBangDashDash, CommentEndDash, CommentEnd,
+        CommentEndBang, Doctype, BeforeDoctypeName, DoctypeName, AfterDoctypeName,
+        AfterDoctypePublicKeyword, BeforeDoctypePublicId, DoctypePublicIdDoubleQuoted,
+        DoctypePublicIdSingleQuoted, AfterDoctypePublicId, BetweenDoctypePublicAndSystemIds,
+        AfterDoctypeSystemKeyword, BeforeDoctypeSystemId, DoctypeSystemIdDoubleQuoted,
+        DoctypeSystemIdSingleQuoted, AfterDoctypeSystemId, BogusDoctype, CdataSection,
+        CdataSectionBracket, CdataSectionEnd, Finished
+    };
+
+    void run();
+    int peek() const;
+    void advance();
+    void take(TokenText &out);
+    void takeReplacingNull(TokenText &out);
+    void takeLowercased(TokenText &out);
+    void consumeCharacterReference(TokenText &out, bool inAttribute);
+    void endTagOrText(Mode textMode);
+    void scriptEscapeChange(Mode onScript, Mode otherwise);
+
+    void startTag(bool isEndTag);
+    void startAttribute();
+    void finishAttributeName();
+    bool indexHolds(std::string_view name) const;
+    void addToIndex(std::string_view name, std::size_t attribute);
+    void commitAttribute();
+    void startDoctype();
+    void queueToken(const HtmlToken &token);
+    void emitTag();
+    void emitComment();
+    void emitDoctype();
+    void emitEndOfFile();
+
+    const char *m_input;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+    ParseArena &m_arena;
+    Mode m_mode = Mode::Data;
+    bool m_cdataAllowed = false;
+    std::string m_lastStartTag;
+
+    std::size_t m_markupStart = 0; // where the '<' of the markup being read is
+    TokenText m_text;
+
+    bool m_isEndTag = false;
+    bool m_selfClosing = false;
+    TokenText m_tagName;
+    std::vector<HtmlAttribute> m_attributes;
+    // On tags with many attributes, an open-addressing index of their names: slots hold an
+    // index into m_attributes plus one, 0 when free.
+    std::vector<std::size_t> m_attributeIndex;
+    bool m_attributeOpen = false;
+    bool m_attributeDropped = false;
+    std::string_view m_attributeKeptName;
+    TokenText m_attributeName;
+    TokenText m_attributeValue;
+
+    TokenText m_comment;
+
+    bool m_doctypeHasName = false;
+    bool m_forceQuirks = false;
+    bool m_hasPublicId = false;
+    bool m_hasSystemId = false;
+    TokenText m_doctypeName;
+    TokenText m_publicId;
+    TokenText m_systemId;
+
+    // At most: the text before a comment or doctype cut off by the end, that token, the end.
+    HtmlToken m_queue[3];
+    std::size_t m_queueHead = 0;
+    std::size_t m_queueSize = 0;
+};

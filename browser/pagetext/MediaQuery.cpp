@@ -1,0 +1,581 @@
+#include "MediaQuery.h"
+
+#include "AsciiText.h"
+#include "CssText.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr double kScreenWidth = 1280;
+constexpr double kScreenHeight = 800;
+constexpr double kFontSize = 16; // what em and rem mean in a media query
+
+bool equalsNoCase(QByteArrayView text, const char *word)
+{
+    return text.size() == qsizetype(std::char_traits<char>::length(word)) &&
+           startsWithNoCase(text, 0, word);
+}
+
+struct Token
+{
+    enum class Kind { Ident, Number, Dimension, Function, Open, Close, Colon, Slash, Less,
+                      Greater, Equal, Other };
+    Kind kind = Kind::Other;
+    QByteArrayView text; // Ident and Function names, Dimension units
+    double number = 0;
+    bool integer = false;
+};
+
+bool isNameStart(char c)
+{
+    return isAsciiAlpha(c) || c == '_' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9');
+}
+
+// The tokens of one media query; false when it holds something no query can.
+bool tokenize(QByteArrayView text, std::vector<Token> &tokens)
+{
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        Token token;
+        const bool startsNumber =
+            (c >= '0' && c <= '9') ||
+            ((c == '.' || c == '+' || c == '-') && pos + 1 < text.size() &&
+             ((text[pos + 1] >= '0' && text[pos + 1] <= '9') ||
+              (c != '.' && text[pos + 1] == '.' && pos + 2 < text.size() &&
+               text[pos + 2] >= '0' && text[pos + 2] <= '9')));
+        if (isAsciiWhitespace(c)) {
+            ++pos;
+            continue;
+        }
+        if (startsNumber) {
+            // Read without the C library, whose idea of a decimal point follows the locale.
+            const bool negative = c == '-';
+            const char *first = text.data() + pos + (c == '-' || c == '+' ? 1 : 0);
+            const std::from_chars_result read =
+                std::from_chars(first, text.data() + text.size(), token.number);
+            if (read.ec == std::errc::result_out_of_range)
+                return false;
+            if (negative)
+                token.number = -token.number;
+            const QByteArrayView digits(first, read.ptr - first);
+            token.integer = !digits.contains('.') && !digits.contains('e') && !digits.contains('E');
+            pos = read.ptr - text.data();
+            qsizetype unitEnd = pos;
+            while (unitEnd < text.size() && isNameChar(text[unitEnd]))
+                ++unitEnd;
+            if (unitEnd < text.size() && text[unitEnd] == '%')
+                return false;
+            token.kind = unitEnd > pos ? Token::Kind::Dimension : Token::Kind::Number;
+            token.text = text.sliced(pos, unitEnd - pos);
+            pos = unitEnd;
+        } else if (isNameStart(c)) {
+            qsizetype end = pos;
+            while (end < text.size() && isNameChar(text[end]))
+                ++end;
+            token.text = text.sliced(pos, end - pos);
+            token.kind = end < text.size() && text[end] == '(' ? Token::Kind::Function
+                                                                 : Token::Kind::Ident;
+            pos = token.kind == Token::Kind::Function ? end + 1 : end;
+        } else {
+            switch (c) {
+            case '(': token.kind = Token::Kind::Open; break;
+            case ')': token.kind = Token::Kind::Close; break;
+            case ':': token.kind = Token::Kind::Colon; break;
+            case '/': token.kind = Token::Kind::Slash; break;
+            case '<': token.kind = Token::Kind::Less; break;
+            case '>': token.kind = Token::Kind::Greater; break;
+            case '=': token.kind = Token::Kind::Equal; break;
+            default: token.kind = Token::Kind::Other; break;
+            }
+            ++pos;
+        }
+        tokens.push_back(token);
+    }
+    return true;
+}
+
+// Media queries use three-valued logic: a condition on something unknown is neither true
+// nor false, and a query that ends up unknown does not hold.
+enum class Truth { False, True, Unknown };
+
+Truth negate(Truth value)
+{
+    if (value == Truth::Unknown)
+        return value;
+    return value == Truth::True ? Truth::False : Truth::True;
+}
+
+Truth both(Truth a, Truth b)
+{
+    if (a == Truth::False || b == Truth::False)
+        return Truth::False;
+    return a == Truth::True && b == Truth::True ? Truth::True : Truth::Unknown;
+}
+
+Truth either(Truth a, Truth b)
+{
+    if (a == Truth::True || b == Truth::True)
+        return Truth::True;
+    return a == Truth::False && b == Truth::False ? Truth::False : Truth::Unknown;
+}
+
+Truth truth(bool value)
+{
+    return value ? Truth::True : Truth::False;
+}
+
+// How a feature's values are read and what the screen's value is.
+enum class ValueKind { Length, Resolution, Ratio, Integer, Number, Keyword };
+
+struct Feature
+{
+    const char *name;
+    ValueKind kind;
+    double value;             // for the range kinds
+    const char *keyword;      // for Keyword: the screen's value
+    const char *keywords;     // for Keyword: every valid value, space separated
+    const char *falseKeyword; // for Keyword: the value that is false in a boolean context
+};
+
+constexpr Feature kFeatures[] = {
+    {"width", ValueKind::Length, kScreenWidth, nullptr, nullptr, nullptr},
+    {"height", ValueKind::Length, kScreenHeight, nullptr, nullptr, nullptr},
+    {"device-width", ValueKind::Length, kScreenWidth, nullptr, nullptr, nullptr},
+    {"device-height", ValueKind::Length, kScreenHeight, nullptr, nullptr, nullptr},
+    {"aspect-ratio", ValueKind::Ratio, kScreenWidth / kScreenHeight, nullptr, nullptr, nullptr},
+    {"device-aspect-ratio", ValueKind::Ratio, kScreenWidth / kScreenHeight, nullptr, nullptr,
+     nullptr},
+    {"resolution", ValueKind::Resolution, 1, nullptr, nullptr, nullptr},
+    {"-webkit-device-pixel-ratio", ValueKind::Number, 1, nullptr, nullptr, nullptr},
+    {"color", ValueKind::Integer, 8, nullptr, nullptr, nullptr},
+    {"color-index", ValueKind::Integer, 0, nullptr, nullptr, nullptr},
+    {"monochrome", ValueKind::Integer, 0, nullptr, nullptr, nullptr},
+    {"grid", ValueKind::Integer, 0, nullptr, nullptr, nullptr},
+    {"-webkit-transform-3d", ValueKind::Integer, 1, nullptr, nullptr, nullptr},
+    {"orientation", ValueKind::Keyword, 0, "landscape", "portrait landscape", nullptr},
+    {"prefers-color-scheme", ValueKind::Keyword, 0, "light", "light dark", nullptr},
+    {"prefers-reduced-motion", ValueKind::Keyword, 0, "no-preference", "no-preference reduce",
+     "no-preference"},
+    {"hover", ValueKind::Keyword, 0, "hover", "none hover", "none"},
+    {"any-hover", ValueKind::Keyword, 0, "hover", "none hover", "none"},
+    {"pointer", ValueKind::Keyword, 0, "fine", "none coarse fine", "none"},
+    {"any-pointer", ValueKind::Keyword, 0, "fine", "none coarse fine", "none"},
+    {"prefers-contrast", ValueKind::Keyword, 0, "no-preference", "no-preference more less custom",
+     "no-preference"},
+    {"forced-colors", ValueKind::Keyword, 0, "none", "none active", "none"},
+    {"color-gamut", ValueKind::Keyword, 0, "srgb", "srgb p3 rec2020", nullptr},
+    {"dynamic-range", ValueKind::Keyword, 0, "standard", "standard high", nullptr},
+    {"display-mode", ValueKind::Keyword, 0, "browser",
+     "browser fullscreen standalone minimal-ui window-controls-overlay picture-in-picture",
+     nullptr},
+    {"update", ValueKind::Keyword, 0, "fast", "none slow fast", "none"},
+    {"overflow-block", ValueKind::Keyword, 0, "scroll", "none scroll paged", "none"},
+    {"overflow-inline", ValueKind::Keyword, 0, "scroll", "none scroll", "none"},
+};
+
+const Feature *featureNamed(QByteArrayView name)
+{
+    for (const Feature &feature : kFeatures) {
+        if (equalsNoCase(name, feature.name))
+            return &feature;
+    }
+    return nullptr;
+}
+
+// A feature name with its min-/max- prefix taken off (-webkit-min-device-pixel-ratio too).
+struct FeatureName
+{
+    const Feature *feature = nullptr;
+    int bound = 0; // -1 for max-, 1 for min-, 0 for none
+};
+
+FeatureName readFeatureName(QByteArrayView name)
+{
+    struct Prefix
+    {
+        const char *prefix;
+        const char *kept; // what stays of it in the feature's name
+        int bound;
+    };
+    static constexpr Prefix kPrefixes[] = {
+        {"min-", "", 1},
+        {"max-", "", -1},
+        {"-webkit-min-", "-webkit-", 1},
+        {"-webkit-max-", "-webkit-", -1},
+    };
+    for (const Prefix &p : kPrefixes) {
+        const qsizetype length = qsizetype(std::char_traits<char>::length(p.prefix));
+        if (name.size() > length && startsWithNoCase(name, 0, p.prefix)) {
+            const QByteArray plain = QByteArray(p.kept) + name.sliced(length).toByteArray();
+            return {featureNamed(plain), p.bound};
+        }
+    }
+    return {featureNamed(name), 0};
+}
+
+double lengthUnit(QByteArrayView unit)
+{
+    struct Unit
+    {
+        const char *name;
+        double pixels;
+    };
+    static constexpr Unit kUnits[] = {
+        {"px", 1},       {"em", kFontSize},   {"rem", kFontSize},          {"in", 96},
+        {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6},           {"pt", 96.0 / 72},
+        {"pc", 16},      {"vw", kScreenWidth / 100}, {"vh", kScreenHeight / 100},
+        {"vmin", kScreenHeight / 100}, {"vmax", kScreenWidth / 100},
+    };
+    for (const Unit &u : kUnits) {
+        if (equalsNoCase(unit, u.name))
+            return u.pixels;
+    }
+    return 0;
+}
+
+double resolutionUnit(QByteArrayView unit)
+{
+    if (equalsNoCase(unit, "dppx") || equalsNoCase(unit, "x"))
+        return 1;
+    if (equalsNoCase(unit, "dpi"))
+        return 1 / 96.0;
+    if (equalsNoCase(unit, "dpcm"))
+        return 2.54 / 96;
+    return 0;
+}
+
+class QueryParser
+{
+public:
+    explicit QueryParser(const std::vector<Token> &tokens) : m_tokens(tokens) {}
+
+    // The query's truth; Unknown as well when it cannot be read.
+    Truth query()
+    {
+        bool ok = true;
+        Truth result = Truth::Unknown;
+        if (isIdent(0) && !(isKeyword(0, "not") && !isIdent(1)))
+            result = typedQuery(ok);
+        else
+            result = condition(true, ok);
+        return ok && m_pos == m_tokens.size() ? result : Truth::Unknown;
+    }
+
+private:
+    bool isKind(std::size_t offset, Token::Kind kind) const
+    {
+        return m_pos + offset < m_tokens.size() && m_tokens[m_pos + offset].kind == kind;
+    }
+    bool isIdent(std::size_t offset) const { return isKind(offset, Token::Kind::Ident); }
+    bool isKeyword(std::size_t offset, const char *word) const
+    {
+        return isIdent(offset) && equalsNoCase(m_tokens[m_pos + offset].text, word);
+    }
+
+    // [not | only]? <media type> [and <condition without or>]?
+    Truth typedQuery(bool &ok)
+    {
+        bool negated = false;
+        if (isKeyword(0, "not") || isKeyword(0, "only")) {
+            negated = isKeyword(0, "not");
+            ++m_pos;
+        }
+        if (!isIdent(0)) {
+            ok = false;
+            return Truth::Unknown;
+        }
+        const QByteArrayView type = m_tokens[m_pos++].text;
+        for (const char *reserved : {"only", "not", "and", "or", "layer"}) {
+            if (equalsNoCase(type, reserved)) {
+                ok = false;
+                return Truth::Unknown;
+            }
+        }
+        Truth result = truth(equalsNoCase(type, "all") || equalsNoCase(type, "screen"));
+        if (isKeyword(0, "and")) {
+            ++m_pos;
+            result = both(result, condition(false, ok));
+        }
+        return negated ? negate(result) : result;
+    }
+
+    // not <in parens> | <in parens> [and <in parens>]* | <in parens> [or <in parens>]*
+    Truth condition(bool orAllowed, bool &ok)
+    {
+        if (isKeyword(0, "not")) {
+            ++m_pos;
+            return negate(inParens(ok));
+        }
+        Truth result = inParens(ok);
+        const char *joiner = isKeyword(0, "and") ? "and" : isKeyword(0, "or") ? "or" : nullptr;
+        if (joiner && !orAllowed && joiner[0] == 'o') {
+            ok = false;
+            return Truth::Unknown;
+        }
+        while (ok && joiner && isKeyword(0, joiner)) {
+            ++m_pos;
+            const Truth next = inParens(ok);
+            result = joiner[0] == 'a' ? both(result, next) : either(result, next);
+        }
+        return result;
+    }
+
+    // ( <condition> ) | ( <feature> ) | anything else balanced in brackets, which is unknown
+    Truth inParens(bool &ok)
+    {
+        if (isKind(0, Token::Kind::Function)) {
+            ++m_pos;
+            return skipToClose(ok);
+        }
+        if (!isKind(0, Token::Kind::Open)) {
+            ok = false;
+            return Truth::Unknown;
+        }
+        ++m_pos;
+        const std::size_t start = m_pos;
+        bool inner = true;
+        Truth result = isKind(0, Token::Kind::Open) || isKeyword(0, "not")
+                           ? condition(true, inner)
+                           : feature(inner);
+        if (inner && isKind(0, Token::Kind::Close)) {
+            ++m_pos;
+            return result;
+        }
+        m_pos = start;
+        return skipToClose(ok);
+    }
+
+    // Moves past the ')' that closes the bracket just opened.
+    Truth skipToClose(bool &ok)
+    {
+        int depth = 1;
+        for (; m_pos < m_tokens.size(); ++m_pos) {
+            const Token::Kind kind = m_tokens[m_pos].kind;
+            if (kind == Token::Kind::Open || kind == Token::Kind::Function) {
+                ++depth;
+            } else if (kind == Token::Kind::Close && --depth == 0) {
+                ++m_pos;
+                return Truth::Unknown;
+            }
+        }
+        ok = false;
+        return Truth::Unknown;
+    }
+
+    struct Value
+    {
+        bool present = false;
+        double number = 0;   // in px, dppx or as a ratio
+        QByteArrayView word; // a keyword
+    };
+
+    // A value of the feature's kind at the current token; nothing read when it is none.
+    Value value(const Feature &feature)
+    {
+        Value v;
+        if (m_pos >= m_tokens.size())
+            return v;
+        const Token &token = m_tokens[m_pos];
+        switch (feature.kind) {
+        case ValueKind::Length:
+            if (token.kind == Token::Kind::Dimension && lengthUnit(token.text) > 0)
+                v = {true, token.number * lengthUnit(token.text), {}};
+            else if (token.kind == Token::Kind::Number && token.number == 0)
+                v = {true, 0, {}};
+            break;
+        case ValueKind::Resolution:
+            if (token.kind == Token::Kind::Dimension && resolutionUnit(token.text) > 0)
+                v = {true, token.number * resolutionUnit(token.text), {}};
+            break;
+        case ValueKind::Ratio:
+            if (token.kind == Token::Kind::Number && token.number >= 0) {
+                v = {true, token.number, {}};
+                if (isKind(1, Token::Kind::Slash) && isKind(2, Token::Kind::Number) &&
+                    m_tokens[m_pos + 2].number >= 0) {
+                    const double denominator = m_tokens[m_pos + 2].number;
+                    // A ratio with a zero part is degenerate: treated as infinite.
+                    v.number = denominator == 0 ? INFINITY : token.number / denominator;
+                    m_pos += 2;
+                }
+            }
+            break;
+        case ValueKind::Integer:
+            if (token.kind == Token::Kind::Number && token.integer)
+                v = {true, token.number, {}};
+            break;
+        case ValueKind::Number:
+            if (token.kind == Token::Kind::Number)
+                v = {true, token.number, {}};
+            break;
+        case ValueKind::Keyword:
+            if (token.kind == Token::Kind::Ident &&
+                anyCssWord(feature.keywords, [&](std::string_view word) {
+                    return equalsNoCase(token.text, std::string(word).c_str());
+                }))
+                v = {true, 0, token.text};
+            break;
+        }
+        if (v.present)
+            ++m_pos;
+        return v;
+    }
+
+    // '<', '<=', '>', '>=' or '=' as -2, -1, 2, 1, 0 (the sign says which way); 3 for none.
+    int comparison()
+    {
+        if (isKind(0, Token::Kind::Equal)) {
+            ++m_pos;
+            return 0;
+        }
+        if (!isKind(0, Token::Kind::Less) && !isKind(0, Token::Kind::Greater))
+            return 3;
+        const int sign = isKind(0, Token::Kind::Less) ? -1 : 1;
+        ++m_pos;
+        if (isKind(0, Token::Kind::Equal)) {
+            ++m_pos;
+            return sign;
+        }
+        return 2 * sign;
+    }
+
+    static bool compare(double left, int op, double right)
+    {
+        switch (op) {
+        case -2: return left < right;
+        case -1: return left <= right;
+        case 0: return left == right;
+        case 1: return left >= right;
+        case 2: return left > right;
+        default: return false;
+        }
+    }
+
+    // <name> | <name> : <value> | a range: <name> op <value>, <value> op <name>,
+    // <value> op <name> op <value>.
+    Truth feature(bool &ok)
+    {
+        if (isIdent(0)) {
+            const FeatureName name = readFeatureName(m_tokens[m_pos].text);
+            if (!isKind(1, Token::Kind::Colon) && !isKind(1, Token::Kind::Close))
+                return nameFirstRange(name, ok);
+            ++m_pos;
+            if (!name.feature) {
+                ok = false;
+                return Truth::Unknown;
+            }
+            const Feature &feature = *name.feature;
+            if (!isKind(0, Token::Kind::Colon)) {
+                if (name.bound != 0)
+                    ok = false;
+                return booleanContext(feature);
+            }
+            ++m_pos;
+            const Value v = value(feature);
+            if (!v.present || (name.bound != 0 && feature.kind == ValueKind::Keyword)) {
+                ok = false;
+                return Truth::Unknown;
+            }
+            if (feature.kind == ValueKind::Keyword)
+                return truth(equalsNoCase(v.word, feature.keyword));
+            return truth(compare(feature.value, name.bound, v.number));
+        }
+        return valueFirstRange(ok);
+    }
+
+    Truth booleanContext(const Feature &feature)
+    {
+        if (feature.kind == ValueKind::Keyword)
+            return truth(!feature.falseKeyword || !equalsNoCase(feature.falseKeyword, feature.keyword));
+        return truth(feature.value != 0);
+    }
+
+    Truth nameFirstRange(const FeatureName &name, bool &ok)
+    {
+        ++m_pos;
+        const int op = comparison();
+        if (!name.feature || name.bound != 0 || name.feature->kind == ValueKind::Keyword ||
+            op == 3) {
+            ok = false;
+            return Truth::Unknown;
+        }
+        const Value v = value(*name.feature);
+        if (!v.present) {
+            ok = false;
+            return Truth::Unknown;
+        }
+        return truth(compare(name.feature->value, op, v.number));
+    }
+
+    Truth valueFirstRange(bool &ok)
+    {
+        // The value's kind follows from the feature named after it.
+        const std::size_t valueStart = m_pos;
+        std::size_t at = m_pos;
+        while (at < m_tokens.size() && m_tokens[at].kind != Token::Kind::Ident &&
+               m_tokens[at].kind != Token::Kind::Close)
+            ++at;
+        if (at >= m_tokens.size() || m_tokens[at].kind != Token::Kind::Ident) {
+            ok = false;
+            return Truth::Unknown;
+        }
+        const FeatureName name = readFeatureName(m_tokens[at].text);
+        if (!name.feature || name.bound != 0 || name.feature->kind == ValueKind::Keyword) {
+            ok = false;
+            return Truth::Unknown;
+        }
+        const Feature &feature = *name.feature;
+        m_pos = valueStart;
+        const Value first = value(feature);
+        const int firstOp = comparison();
+        if (!first.present || firstOp == 3 || m_pos != at) {
+            ok = false;
+            return Truth::Unknown;
+        }
+        ++m_pos;
+        Truth result = truth(compare(first.number, firstOp, feature.value));
+        if (isKind(0, Token::Kind::Close))
+            return result;
+        const int secondOp = comparison();
+        // Both comparisons must point the same way, and neither may be '='.
+        if (secondOp == 3 || firstOp == 0 || secondOp == 0 || (firstOp < 0) != (secondOp < 0)) {
+            ok = false;
+            return Truth::Unknown;
+        }
+        const Value second = value(feature);
+        if (!second.present) {
+            ok = false;
+            return Truth::Unknown;
+        }
+        return both(result, truth(compare(feature.value, secondOp, second.number)));
+    }
+
+    const std::vector<Token> &m_tokens;
+    std::size_t m_pos = 0;
+};
+
+} // namespace
+
+bool mediaQueryListApplies(QByteArrayView queries)
+{
+    const QByteArray text = withoutCssComments(queries);
+    if (trimmedAscii(text).isEmpty())
+        return true;
+    for (const QByteArrayView query : splitCssTopLevel(text, ',', "()[]{}")) {
+        std::vector<Token> tokens;
+        if (tokenize(query, tokens) && !tokens.empty() &&
+            QueryParser(tokens).query() == Truth::True)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,174 @@
+// The parser's own limits, beyond what the conformance data covers: nesting capped as
+// Chromium caps it (past 512 open elements new nodes go to the element at that depth), the
+// adoption agency kept within the cap, deep pages keeping their text, and the element limit.
+#include "HtmlParser.h"
+#include "PageRenderer.h"
+#include "ParseArena.h"
+
+#include <QTest>
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct TreeShape
+{
+    int depth = 0;           // of the deepest element; <html> is at 1
+    int childrenAtLimit = 0; // element children of the deepest element at depth 512
+    int elements = 0;
+    QByteArray text; // all text, in document order
+};
+
+TreeShape shapeOf(const HtmlNode *document)
+{
+    TreeShape shape;
+    std::vector<std::pair<const HtmlNode *, int>> pending{{document, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (isTextNode(node))
+            shape.text += asView(textOf(node));
+        if (!isElement(node) && node->kind != NodeKind::Document)
+            continue;
+        if (isElement(node)) {
+            ++shape.elements;
+            shape.depth = std::max(shape.depth, depth);
+        }
+        int elementChildren = 0;
+        std::vector<std::pair<const HtmlNode *, int>> children;
+        for (const HtmlNode *child = node->firstChild; child; child = child->nextSibling) {
+            elementChildren += isElement(child) ? 1 : 0;
+            children.emplace_back(child, depth + 1);
+        }
+        if (depth == 512)
+            shape.childrenAtLimit = std::max(shape.childrenAtLimit, elementChildren);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return shape;
+}
+
+TreeShape parse(const QByteArray &html)
+{
+    ParseArena arena;
+    return shapeOf(
+        parseHtmlDocument(std::string_view(html.constData(), std::size_t(html.size())), arena));
+}
+
+QByteArray nested(const QByteArray &open, const QByteArray &close, int depth,
+                  const QByteArray &inside = "deepest text")
+{
+    return "<!DOCTYPE html><body>" + open.repeated(depth) + inside + close.repeated(depth);
+}
+
+} // namespace
+
+class TestHtmlParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void capsDepthAtTheLimit();
+    void staysWithinTheLimit_data();
+    void staysWithinTheLimit();
+    void deepPagesKeepTheirText_data();
+    void deepPagesKeepTheirText();
+    void endsPastTheElementLimit();
+    void foreignElementsNamedLikeHtml_data();
+    void foreignElementsNamedLikeHtml();
+};
+
+// 600 nested divs: <html> and <body> take depths 1 and 2, so the 510th div is at depth 512
+// and every div after it becomes one of its children.
+void TestHtmlParser::capsDepthAtTheLimit()
+{
+    const TreeShape shape = parse(nested("<div>", "</div>", 600));
+    QCOMPARE(shape.depth, 513);
+    QCOMPARE(shape.childrenAtLimit, 600 - 510);
+    QCOMPARE(shape.text, QByteArray("deepest text"));
+}
+
+void TestHtmlParser::staysWithinTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::newRow("spans") << nested("<span>", "</span>", 2000);
+    QTest::newRow("formatting elements") << nested("<b>", "</b>", 2000);
+    QTest::newRow("tables") << nested("<table><tr><td>", "</td></tr></table>", 1000);
+    QTest::newRow("lists") << nested("<ul><li>", "</li></ul>", 1000);
+    QTest::newRow("svg groups") << nested("<svg>", "</svg>", 1,
+                                          QByteArray("<g>").repeated(2000) + "deepest text");
+    QTest::newRow("foreignObject in svg") << nested("<svg><foreignObject>", "</svg>", 1000);
+    // Each misnested </a> moves the content below its furthest block one level down.
+    QTest::newRow("misnested anchors over shallow blocks")
+        << "<body><a>" + QByteArray("<div>").repeated(400) + QByteArray("</a>").repeated(400) +
+               "deepest text";
+    QTest::newRow("misnested anchors over deep blocks")
+        << "<body><a>" + QByteArray("<div>").repeated(2000) + QByteArray("</a>").repeated(2000) +
+               "deepest text";
+    QTest::newRow("anchors reopened in blocks") << nested("<a><span><div>", "", 2000);
+}
+
+void TestHtmlParser::staysWithinTheLimit()
+{
+    QFETCH(QByteArray, html);
+    const TreeShape shape = parse(html);
+    QVERIFY2(shape.depth <= 513, qPrintable(QString::number(shape.depth)));
+    QVERIFY(shape.text.contains("deepest text"));
+}
+
+void TestHtmlParser::deepPagesKeepTheirText_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::newRow("200,000 nested divs") << nested("<div>", "</div>", 200000);
+    QTest::newRow("200,000 nested spans") << nested("<span>", "</span>", 200000);
+    QTest::newRow("100,000 nested bold") << nested("<b>", "</b>", 100000);
+    QTest::newRow("30,000 nested tables") << nested("<table><tr><td>", "</td></tr></table>", 30000);
+    QTest::newRow("100,000 unclosed divs")
+        << "<body>" + QByteArray("<div>").repeated(100000) + "deepest text";
+    QTest::newRow("20,000 paragraphs reopening distinct bold") << "<body>" + [] {
+        QByteArray out;
+        for (int i = 0; i < 20000; ++i)
+            out += "<p><b id=" + QByteArray::number(i) + ">x";
+        return out;
+    }() + "<p>deepest text";
+}
+
+void TestHtmlParser::deepPagesKeepTheirText()
+{
+    QFETCH(QByteArray, html);
+    QVERIFY(renderPage(html, "utf-8").bodyText.contains(QStringLiteral("deepest text")));
+}
+
+// A page of nothing but tags ends at its millionth element, as if its input ended there.
+void TestHtmlParser::endsPastTheElementLimit()
+{
+    const TreeShape shape = parse("<body>" + QByteArray("<p>a").repeated(1'000'100) + "<p>tail");
+    QCOMPARE(shape.elements, 1'000'000);
+    QVERIFY(!shape.text.contains("tail"));
+}
+
+// SVG and MathML elements named like the HTML elements that steer tree construction.
+void TestHtmlParser::foreignElementsNamedLikeHtml_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("select in MathML, then a select in a table")
+        << QByteArray("<table><math><select><mi><select></select>x<td>") << "x";
+    QTest::newRow("select in SVG, then a caption")
+        << QByteArray("<table><svg><select><desc><select><caption>") << "";
+    QTest::newRow("character data in mi inside a table")
+        << QByteArray("<table><math face=x/><mi><![CDATA[y<z]]> </table>") << "y<z";
+    QTest::newRow("td in SVG closes by its name")
+        << QByteArray("<svg><td><desc></desc></td></svg>after") << "after";
+}
+
+void TestHtmlParser::foreignElementsNamedLikeHtml()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, text);
+    QCOMPARE(renderPage(html, "utf-8").bodyText, text);
+}
+
+QTEST_GUILESS_MAIN(TestHtmlParser)
+#include "tst_htmlparser.moc"
