@@ -86,8 +86,11 @@ void Navigation::cancel()
         m_unpack->cancel(); // an unpacking not started yet never runs
     }
     releaseRenderer();
-    m_load = {m_load.url, {}, {}, {LoadFailure::Kind::Stopped,
-                                   QStringLiteral("stopped: %1").arg(m_load.url.toDisplayString())}};
+    m_load = {m_load.url,
+              {},
+              {},
+              {LoadFailure::Kind::Stopped,
+               QStringLiteral("stopped: %1").arg(m_load.url.toDisplayString())}};
     m_refresh.reset();
 }
 
@@ -141,10 +144,9 @@ void Navigation::renderBody(const QList<QByteArray> &body, const QByteArray &cha
     // None was free when the request went out, or the one taken then has ended since: the
     // page waits for a fresh one.
     releaseRenderer();
-    RendererPool::instance().request(m_settings.rendererProgram, this,
-                                     [this, body, charset](RendererProcess *renderer) {
-                                         renderOn(renderer, body, charset);
-                                     });
+    RendererPool::instance().request(
+        m_settings.rendererProgram, this,
+        [this, body, charset](RendererProcess *renderer) { renderOn(renderer, body, charset); });
 }
 
 void Navigation::renderOn(RendererProcess *renderer, const QList<QByteArray> &body,
@@ -170,11 +172,11 @@ void Navigation::rendered(const RenderOutcome &outcome)
         // The base is resolved against the page first: a relative one such as "../" only
         // means something there.
         const QUrl base = m_load.url.resolved(QUrl(page.baseHref.trimmed(), QUrl::TolerantMode));
-        m_refresh = PageRefresh{
-            page.refreshDelaySeconds,
-            page.refreshUrl.isEmpty()
-                ? m_load.url
-                : base.resolved(QUrl(page.refreshUrl.trimmed(), QUrl::TolerantMode))};
+        m_refresh =
+            PageRefresh{page.refreshDelaySeconds,
+                        page.refreshUrl.isEmpty()
+                            ? m_load.url
+                            : base.resolved(QUrl(page.refreshUrl.trimmed(), QUrl::TolerantMode))};
     }
     emit finished();
 }

@@ -107,10 +107,9 @@ void PageEngine::navigationFinished(Navigation *navigation)
     m_load = navigation->load();
     const std::optional<PageRefresh> &refresh = navigation->refresh();
     const LoadFailure verification =
-        m_load->failure.failed()
-            ? LoadFailure()
-            : verificationByPage(m_load->title, m_load->text, m_load->url,
-                                 refresh ? refresh->url : QUrl());
+        m_load->failure.failed() ? LoadFailure()
+                                 : verificationByPage(m_load->title, m_load->text, m_load->url,
+                                                      refresh ? refresh->url : QUrl());
     if (verification.failed())
         m_load = PageLoad{m_load->url, {}, {}, verification}; // like any failed load: no page
     else

@@ -65,8 +65,7 @@ void CityLookup::judgeLoadedPage()
     // The engine tells every form of the service's check apart from a failed load.
     page.verificationAsked = load.failure.kind == LoadFailure::Kind::Verification;
     page.loadFailed = load.failure.failed() && !page.verificationAsked;
-    (page.verificationAsked ? page.verificationReason : page.failureReason) =
-        load.failure.message;
+    (page.verificationAsked ? page.verificationReason : page.failureReason) = load.failure.message;
     page.finalAddress = load.url.toDisplayString();
     page.text = load.text;
     const PageJudgement judgement = JudgePage(page, m_outcome.city);

@@ -10,6 +10,21 @@
 
 #include <cstdio>
 
+namespace {
+
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// Qt 6.4 complains on stderr when a request the engine has dropped after its error gets a
+// second error from its network thread; nothing is wrong, and stderr holds one line per city.
+void warnUnlessQtNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QNetworkReplyImplPrivate::error: Internal problem")))
+        return;
+    defaultMessageHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -37,11 +52,15 @@ int main(int argc, char *argv[])
 
     // Warnings (a profile that could not be read or written) look like the program's own lines.
     qSetMessagePattern(QStringLiteral("brisvane-query: %{message}"));
+    defaultMessageHandler = qInstallMessageHandler(warnUnlessQtNoise);
     QueryRunner runner(parsed.options, stdout, stderr);
     QObject::connect(&runner, &QueryRunner::finished, &app,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
     // Started from the event loop, so that even an answer that comes at once ends a running loop.
     QTimer::singleShot(0, &runner, &QueryRunner::start);
     // Renders still under way when the last line is written are killed as the lookups go.
-    return app.exec();
+    const int exitCode = app.exec();
+    // Every line is written; what Qt says while the network threads wind down is not the user's.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    return exitCode;
 }

@@ -6,11 +6,11 @@
 struct FinishedPage
 {
     bool loadFailed = false;
-    QString failureReason;         // one line, when the load failed
+    QString failureReason;          // one line, when the load failed
     bool verificationAsked = false; // the search service answered with its check page
-    QString verificationReason;    // which form the check took, in one line, when known
-    QString finalAddress;          // after redirects and refreshes
-    QString text;                  // the visible text of the page's body
+    QString verificationReason;     // which form the check took, in one line, when known
+    QString finalAddress;           // after redirects and refreshes
+    QString text;                   // the visible text of the page's body
 };
 
 // What a finished page gives one city's lookup.

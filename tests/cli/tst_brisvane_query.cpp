@@ -221,7 +221,7 @@ void TestBrisvaneQuery::lookup()
         const QString err = QString::fromUtf8(result.err);
         QVERIFY2(err.startsWith(QStringLiteral("brisvane-query: 北京: ")), qPrintable(err));
         QVERIFY2(err.contains(reason), qPrintable(err));
-        QCOMPARE(err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(err.count(QLatin1Char('\n')) == 1, qPrintable(err));
     }
 }
 
