@@ -252,18 +252,19 @@ void TestBrisvaneQuery::timeoutIsEnforcedWhateverTheServerDoes()
     QVERIFY2(result.err.contains("load failed: timed out after 1 s"), result.err.constData());
 }
 
-// The page takes the renderer about half a second of CPU; the lookup's time ends long before.
+// A page of 1.6 million elements takes the renderer about a second of CPU, arriving over
+// loopback in a small part of that; the lookup's time ends in the middle of the render.
 void TestBrisvaneQuery::endsWithoutLeavingARender()
 {
-    const QByteArray deepPage = "<html><body>" + QByteArray("<div>").repeated(200000) +
-                                "空气质量指数：85 良 数据来源：站" +
-                                QByteArray("</div>").repeated(200000) + "</body></html>";
-    m_server.route("/deep/s", FixtureResponse::page(deepPage));
+    const QByteArray bigPage = "<html><body>" +
+                               QByteArray("<div><b>x</b> y</div>\n").repeated(800000) +
+                               "空气质量指数：85 良 数据来源：站</body></html>";
+    m_server.route("/big/s", FixtureResponse::page(bigPage));
     const ProgramRun result =
-        run({QStringLiteral("--timeout"), QStringLiteral("0.2"), QStringLiteral("--search-address"),
-             searchAddress("/deep/s"), QStringLiteral("北京")});
+        run({QStringLiteral("--timeout"), QStringLiteral("0.5"), QStringLiteral("--search-address"),
+             searchAddress("/big/s"), QStringLiteral("北京")});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains("timed out after 0.2 s"), result.err.constData());
+    QVERIFY2(result.err.contains("timed out after 0.5 s"), result.err.constData());
     QCOMPARE(runningRenderers(), QStringList());
 }
 
