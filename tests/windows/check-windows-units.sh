@@ -24,10 +24,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$windres" "$version_rc" -O coff -o "$work/version.o" ||
     fail "windres could not compile $version_rc"
 "$compiler" -std=c++17 -Wall -Wextra -Werror -O1 -static \
-    -I"$source_dir/cli" -I"$source_dir/browser/pagetext" \
+    -I"$source_dir/cli" -I"$source_dir/browser/pagetext/encoding" \
     "$source_dir/tests/windows/windows_units.cpp" \
     "$source_dir/cli/ConsoleOutput.cpp" \
-    "$source_dir/browser/pagetext/SystemCodePages.cpp" \
+    "$source_dir/browser/pagetext/encoding/SystemCodePages.cpp" \
     "$work/version.o" -lversion \
     -o "$work/windows_units.exe" || fail "MinGW could not build the units"
 

@@ -3,7 +3,7 @@
 
 Python's html.entities.html5 carries the full list (names with and without the trailing
 semicolon, as browsers accept them). Usage:
-    python3 tools/make-reference-table/make-reference-table.py browser/pagetext/NamedReferenceTable.cpp
+    python3 tools/make-reference-table/make-reference-table.py browser/pagetext/html/generated/NamedReferenceTable.cpp
 """
 import html.entities
 import sys

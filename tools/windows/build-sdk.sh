@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds what the Windows cross build links against, from Debian's own source packages: Qt 6
+# (qtbase) for x86_64-w64-mingw32, brotli and zstd. The result goes into a versioned folder
+# outside the build tree (tools/windows/sdk-version.sh) and is reused when it is there.
+# Takes about an hour on two cores. Usage: tools/windows/build-sdk.sh [--print-prefix]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/sdk-version.sh"
+
+if [[ "${1:-}" == "--print-prefix" ]]; then
+    echo "$sdk_prefix"
+    exit 0
+fi
+if [[ -f "$sdk_stamp" ]]; then
+    echo "Windows SDK already built: $sdk_prefix" >&2
+    exit 0
+fi
+
+bash "$here/../install-missing.sh" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
+    qt6-base-dev qt6-base-dev-tools cmake ninja-build dpkg-dev xz-utils
+
+work="$sdk_cache/work-$sdk_name"
+mkdir -p "$work"
+cd "$work"
+
+# Source packages through an apt configuration of our own: the system's package lists and
+# sources stay as they are.
+apt_dir="$work/apt"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts"
+cat >"$apt_dir/sources.list" <<SOURCES
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+SOURCES
+apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Get::List-Cleanup=0")
+apt-get "${apt_options[@]}" update -qq
+fetch_source() { # PACKAGE VERSION: the upstream tarball, checked against the signed lists
+    local package=$1 version=$2
+    if ! ls "${package}_${version%-*}".orig.tar.* >/dev/null 2>&1; then
+        apt-get "${apt_options[@]}" source --download-only -qq "$package=$version"
+    fi
+}
+fetch_source qt6-base "$qt_source_version"
+fetch_source brotli "$brotli_source_version"
+fetch_source libzstd "$zstd_source_version"
+
+unpack() { # TARBALL FOLDER
+    rm -rf "$2"
+    mkdir "$2"
+    tar -xf "$1" -C "$2" --strip-components=1
+}
+
+toolchain="$here/mingw-w64-x86_64.cmake"
+cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX="$sdk_prefix")
+rm -rf "$sdk_prefix"
+
+# qtbase: Widgets, Network (Schannel), Concurrent and Test, with its bundled libraries; no GL,
+# ICU, OpenSSL or D-Bus. Debian's source has no wintab.h, hence no tablet events.
+unpack qt6-base_"${qt_source_version%-*}".orig.tar.xz qtbase
+# With OpenGL off, the windows platform plugin still takes the dynamic-GL branches, which need
+# OpenGL: make both depend on it.
+window_source=qtbase/src/plugins/platforms/windows/qwindowswindow.cpp
+sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' "$window_source"
+fixed=$(grep -c '^#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)$' "$window_source")
+[[ "$fixed" == 2 ]] || { echo "expected two dynamic-GL branches in $window_source, found $fixed" >&2; exit 1; }
+cmake -S qtbase -B qtbase-build "${cross[@]}" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
+    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_concurrent=ON -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_icu=OFF \
+    -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
+cmake --build qtbase-build --parallel "$(nproc)"
+cmake --install qtbase-build
+
+# brotli and zstd, as DLLs with their pkg-config files.
+unpack brotli_"${brotli_source_version%-*}".orig.tar.gz brotli
+cmake -S brotli -B brotli-build "${cross[@]}" -DBUILD_SHARED_LIBS=ON -DBROTLI_DISABLE_TESTS=ON
+cmake --build brotli-build --parallel "$(nproc)"
+cmake --install brotli-build
+
+zstd_tarball=$(ls libzstd_"${zstd_source_version%-*}".orig.tar.*)
+unpack "$zstd_tarball" zstd
+cmake -S zstd/build/cmake -B zstd-build "${cross[@]}" -DZSTD_BUILD_PROGRAMS=OFF \
+    -DZSTD_BUILD_TESTS=OFF -DZSTD_BUILD_STATIC=OFF -DZSTD_BUILD_SHARED=ON -DZSTD_MULTITHREAD_SUPPORT=OFF
+cmake --build zstd-build --parallel "$(nproc)"
+cmake --install zstd-build
+
+rm -rf "$work/qtbase" "$work/qtbase-build" "$work/brotli" "$work/brotli-build" "$work/zstd" "$work/zstd-build"
+date -u +%FT%TZ >"$sdk_stamp"
+echo "Windows SDK built: $sdk_prefix ($(du -sh "$sdk_prefix" | cut -f1))" >&2
