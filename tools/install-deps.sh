@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev libbrotli-dev libzstd-dev
     fonts-wqy-microhei qt6-translations-l10n
 )
