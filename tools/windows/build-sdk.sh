@@ -44,16 +44,19 @@ fetch_source qt6-base "$qt_source_version"
 fetch_source brotli "$brotli_source_version"
 fetch_source libzstd "$zstd_source_version"
 
+# Each step leaves a mark in the work folder, so an interrupted build goes on where it
+# stopped (ninja picks up its own progress) instead of starting over.
 unpack() { # TARBALL FOLDER
+    [[ -f "$2.unpacked" ]] && return
     rm -rf "$2"
     mkdir "$2"
     tar -xf "$1" -C "$2" --strip-components=1
+    touch "$2.unpacked"
 }
 
 toolchain="$here/mingw-w64-x86_64.cmake"
 cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_INSTALL_PREFIX="$sdk_prefix")
-rm -rf "$sdk_prefix"
 
 # qtbase: Widgets, Network (Schannel), Concurrent and Test, with its bundled libraries; no GL,
 # ICU, OpenSSL or D-Bus. Debian's source has no wintab.h, hence no tablet events.
@@ -88,6 +91,6 @@ cmake -S zstd/build/cmake -B zstd-build "${cross[@]}" -DZSTD_BUILD_PROGRAMS=OFF 
 cmake --build zstd-build --parallel "$(nproc)"
 cmake --install zstd-build
 
-rm -rf "$work/qtbase" "$work/qtbase-build" "$work/brotli" "$work/brotli-build" "$work/zstd" "$work/zstd-build"
+rm -rf "$work"
 date -u +%FT%TZ >"$sdk_stamp"
 echo "Windows SDK built: $sdk_prefix ($(du -sh "$sdk_prefix" | cut -f1))" >&2
