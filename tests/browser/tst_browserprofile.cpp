@@ -1,4 +1,5 @@
 #include "BrowserProfile.h"
+#include "CookieCollector.h"
 #include "FixtureServer.h"
 #include "PageEngine.h"
 #include "ProfileCookieJar.h"
@@ -164,12 +165,12 @@ void TestBrowserProfile::bounds_data()
     QTest::addColumn<int>("kept");
 
     QTest::newRow("4 KiB with its name")
-        << 1 << 1 << int(ProfileCookieJar::MaxCookieBytes - 2) << 1;
+        << 1 << 1 << int(CookieCollector::MaxCookieBytes - 2) << 1;
     QTest::newRow("one byte over 4 KiB")
-        << 1 << 1 << int(ProfileCookieJar::MaxCookieBytes - 1) << 0;
+        << 1 << 1 << int(CookieCollector::MaxCookieBytes - 1) << 0;
     QTest::newRow("200 in one domain")
-        << 1 << 200 << 1 << int(ProfileCookieJar::MaxCookiesPerDomain);
-    QTest::newRow("3,100 in 20 domains") << 20 << 155 << 1 << int(ProfileCookieJar::MaxCookies);
+        << 1 << 200 << 1 << int(CookieCollector::MaxCookiesPerDomain);
+    QTest::newRow("3,100 in 20 domains") << 20 << 155 << 1 << int(CookieCollector::MaxCookies);
 }
 
 void TestBrowserProfile::bounds()

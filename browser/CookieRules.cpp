@@ -1,0 +1,61 @@
+#include "CookieRules.h"
+
+#include "CookieCollector.h"
+
+#include <QHostAddress>
+#include <QNetworkCookie>
+#include <QUrl>
+
+namespace {
+
+bool isSecureAddress(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// Prefixes are matched in any case, so "__host-" cannot slip past the rule for "__Host-".
+bool hasPrefix(const QByteArray &name, QByteArrayView prefix)
+{
+    return name.size() >= prefix.size() &&
+           name.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+// The Domain attribute against the host it came from (RFC 6265bis 5.7, steps 9 and 10).
+CookieRefusal domainRefusal(const QString &attribute, const QUrl &from)
+{
+    if (attribute.isEmpty())
+        return CookieRefusal::None; // a host-only cookie
+    QString domain = attribute.toLower();
+    if (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    if (domain.isEmpty() || domain.endsWith(QLatin1Char('.')))
+        return CookieRefusal::DomainEndsInDot;
+    const QString host = from.host().toLower();
+    // An IP address is matched whole; "0.0.1" does not cover 127.0.0.1.
+    if (!QHostAddress(host).isNull())
+        return domain == host ? CookieRefusal::None : CookieRefusal::DomainMismatch;
+    if (host == domain ||
+        (host.endsWith(domain) && host.at(host.size() - domain.size() - 1) == QLatin1Char('.')))
+        return CookieRefusal::None;
+    return CookieRefusal::DomainMismatch;
+}
+
+} // namespace
+
+CookieRefusal cookieRefusal(const QNetworkCookie &cookie, const QUrl &from)
+{
+    if (cookie.name().size() + cookie.value().size() > CookieCollector::MaxCookieBytes)
+        return CookieRefusal::TooLarge;
+    if (const CookieRefusal refusal = domainRefusal(cookie.domain(), from);
+        refusal != CookieRefusal::None)
+        return refusal;
+    const bool secure = isSecureAddress(from);
+    if (cookie.isSecure() && !secure)
+        return CookieRefusal::SecureOverHttp;
+    if (hasPrefix(cookie.name(), "__Secure-") && !cookie.isSecure())
+        return CookieRefusal::SecurePrefix;
+    if (hasPrefix(cookie.name(), "__Host-") &&
+        (!cookie.isSecure() || !cookie.domain().isEmpty() || cookie.path() != QLatin1String("/")))
+        return CookieRefusal::HostPrefix;
+    return CookieRefusal::None;
+}
