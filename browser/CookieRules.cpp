@@ -20,7 +20,9 @@ bool hasPrefix(const QByteArray &name, QByteArrayView prefix)
            name.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
-// The Domain attribute against the host it came from (RFC 6265bis 5.7, steps 9 and 10).
+// The Domain attribute against the host it came from (RFC 6265bis 5.7, steps 9 and 10), where
+// Qt's check falls short: it takes "com.cn." for no public suffix, and matches an IP address by
+// its tail like a host name, so that ".0.0.1" from 127.0.0.1 would go to 10.0.0.1 as well.
 CookieRefusal domainRefusal(const QString &attribute, const QUrl &from)
 {
     if (attribute.isEmpty())
@@ -28,16 +30,11 @@ CookieRefusal domainRefusal(const QString &attribute, const QUrl &from)
     QString domain = attribute.toLower();
     if (domain.startsWith(QLatin1Char('.')))
         domain.remove(0, 1);
-    if (domain.isEmpty() || domain.endsWith(QLatin1Char('.')))
+    if (domain.endsWith(QLatin1Char('.')))
         return CookieRefusal::DomainEndsInDot;
     const QString host = from.host().toLower();
-    // An IP address is matched whole; "0.0.1" does not cover 127.0.0.1.
-    if (!QHostAddress(host).isNull())
-        return domain == host ? CookieRefusal::None : CookieRefusal::DomainMismatch;
-    if (host == domain ||
-        (host.endsWith(domain) && host.at(host.size() - domain.size() - 1) == QLatin1Char('.')))
-        return CookieRefusal::None;
-    return CookieRefusal::DomainMismatch;
+    const bool addresses = !QHostAddress(host).isNull() || !QHostAddress(domain).isNull();
+    return addresses && domain != host ? CookieRefusal::AddressMismatch : CookieRefusal::None;
 }
 
 } // namespace

@@ -11,7 +11,7 @@ enum class CookieRefusal
     None,
     TooLarge,        // name and value over 4 KiB together
     DomainEndsInDot, // "Domain=com.cn." would match every host under com.cn.
-    DomainMismatch,  // the domain does not cover the host, or names another IP address
+    AddressMismatch, // the host or the domain is an IP address, and they differ
     SecureOverHttp,  // a Secure cookie from an address that is not https
     SecurePrefix,    // "__Secure-" without Secure, or not from https
     HostPrefix,      // "__Host-" without Secure, from http, with a domain or a path other than /
