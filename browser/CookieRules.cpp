@@ -46,8 +46,7 @@ CookieRefusal cookieRefusal(const QNetworkCookie &cookie, const QUrl &from)
     if (const CookieRefusal refusal = domainRefusal(cookie.domain(), from);
         refusal != CookieRefusal::None)
         return refusal;
-    const bool secure = isSecureAddress(from);
-    if (cookie.isSecure() && !secure)
+    if (cookie.isSecure() && !isSecureAddress(from))
         return CookieRefusal::SecureOverHttp;
     if (hasPrefix(cookie.name(), "__Secure-") && !cookie.isSecure())
         return CookieRefusal::SecurePrefix;
