@@ -1,6 +1,8 @@
 #include "BrowserProfile.h"
 
+#include "CookieCollector.h"
 #include "ProfileCookieJar.h"
+#include "WorkCounter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -31,17 +35,15 @@ QString homeOf(const QUrl &url)
         .toString();
 }
 
-bool expired(const QNetworkCookie &cookie, const QDateTime &now)
+// A time the file gives in milliseconds since 1970, if it is one: a number of any size may
+// stand there, and only those within QDateTime's years 1970 to 9999 convert without overflow.
+std::optional<QDateTime> timeFromJson(const QJsonValue &value)
 {
-    return !cookie.isSessionCookie() && cookie.expirationDate() < now;
-}
-
-// A cookie as the file holds it: persistent, named, with a domain, not expired.
-bool storable(const QNetworkCookie &cookie, const QDateTime &now)
-{
-    return !cookie.isSessionCookie() && !cookie.name().isEmpty() && !cookie.domain().isEmpty() &&
-           cookie.name().size() + cookie.value().size() <= ProfileCookieJar::MaxCookieBytes &&
-           !expired(cookie, now);
+    constexpr double LastMs = 253402300799999.0; // 9999-12-31 23:59:59.999
+    const double ms = value.toDouble(-1);
+    if (!value.isDouble() || !(ms >= 0 && ms <= LastMs))
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
 }
 
 } // namespace
@@ -105,7 +107,6 @@ void BrowserProfile::open()
         if (!readable)
             stored = {};
     }
-    ProfileCookieJar::trimToBounds(stored.cookies);
     m_cookies->setCookies(stored.cookies);
     m_visits = stored.visits;
     m_verificationAskedAt = stored.verificationAskedAt;
@@ -138,22 +139,30 @@ BrowserProfile::Stored BrowserProfile::readFile(bool &readable) const
         return stored;
     const QJsonObject object = document.object();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QJsonValue &raw : object.value(QStringLiteral("cookies")).toArray()) {
-        const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(raw.toString().toUtf8());
-        if (parsed.size() == 1 && storable(parsed.constFirst(), now))
-            ProfileCookieJar::apply(stored.cookies, parsed.constFirst());
+    // Newest last: read from the end, a full store needs nothing older.
+    const QJsonArray cookies = object.value(QStringLiteral("cookies")).toArray();
+    CookieCollector collector(CookieCollector::Keep::Persistent, now);
+    for (auto raw = cookies.constEnd(); raw != cookies.constBegin() && !collector.isFull();) {
+        --raw;
+        const QList<QNetworkCookie> parsed =
+            QNetworkCookie::parseCookies((*raw).toString().toUtf8());
+        if (parsed.size() == 1)
+            collector.offer(parsed.constFirst());
+        else
+            WorkCounter::add();
     }
+    stored.cookies = collector.oldestFirst();
     const QJsonObject visits = object.value(QStringLiteral("visits")).toObject();
     for (auto visit = visits.begin(); visit != visits.end(); ++visit) {
-        const QDateTime when =
-            QDateTime::fromMSecsSinceEpoch(qint64(visit.value().toDouble()), Qt::UTC);
-        if (when.secsTo(now) < VisitLifeSeconds)
-            stored.visits.insert(visit.key(), when);
+        WorkCounter::add();
+        const std::optional<QDateTime> when = timeFromJson(visit.value());
+        // One from the future is not believed: it would put off first visits for good.
+        if (when && *when <= now && when->secsTo(now) < VisitLifeSeconds)
+            stored.visits.insert(visit.key(), *when);
     }
-    const QJsonValue verification = object.value(QStringLiteral("verificationAskedAt"));
-    if (verification.isDouble())
-        stored.verificationAskedAt =
-            QDateTime::fromMSecsSinceEpoch(qint64(verification.toDouble()), Qt::UTC);
+    if (const std::optional<QDateTime> verification =
+            timeFromJson(object.value(QStringLiteral("verificationAskedAt"))))
+        stored.verificationAskedAt = *verification;
     readable = true;
     return stored;
 }
@@ -201,10 +210,8 @@ bool BrowserProfile::save()
         stored = {};
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QNetworkCookie &change : m_cookies->changes())
-        ProfileCookieJar::apply(stored.cookies, change);
-    stored.cookies.removeIf([&](const QNetworkCookie &cookie) { return !storable(cookie, now); });
-    ProfileCookieJar::trimToBounds(stored.cookies);
+    stored.cookies = CookieCollector::merged(stored.cookies, m_cookies->changes(),
+                                             CookieCollector::Keep::Persistent, now);
     for (auto visit = m_visits.cbegin(); visit != m_visits.cend(); ++visit) {
         if (visit.value() > stored.visits.value(visit.key()))
             stored.visits.insert(visit.key(), visit.value());
@@ -215,13 +222,13 @@ bool BrowserProfile::save()
         return false;
 
     // What others saved comes in too; this run's session cookies stay on top.
-    QList<QNetworkCookie> cookies = stored.cookies;
-    for (const QNetworkCookie &cookie : m_cookies->cookies()) {
-        if (cookie.isSessionCookie())
-            ProfileCookieJar::apply(cookies, cookie);
-    }
-    ProfileCookieJar::trimToBounds(cookies);
-    m_cookies->setCookies(cookies);
+    QList<QNetworkCookie> sessionCookies = m_cookies->cookies();
+    sessionCookies.removeIf([](const QNetworkCookie &cookie) {
+        WorkCounter::add();
+        return !cookie.isSessionCookie();
+    });
+    m_cookies->setCookies(
+        CookieCollector::merged(stored.cookies, sessionCookies, CookieCollector::Keep::Any, now));
     m_cookies->clearChanges();
     m_visits = stored.visits;
     m_verificationAskedAt = stored.verificationAskedAt;
@@ -232,8 +239,10 @@ bool BrowserProfile::save()
 bool BrowserProfile::write(const Stored &stored)
 {
     QJsonArray cookies;
-    for (const QNetworkCookie &cookie : stored.cookies)
+    for (const QNetworkCookie &cookie : stored.cookies) {
+        WorkCounter::add();
         cookies.append(QString::fromUtf8(cookie.toRawForm(QNetworkCookie::Full)));
+    }
     QJsonObject visits;
     for (auto visit = stored.visits.cbegin(); visit != stored.visits.cend(); ++visit)
         visits.insert(visit.key(), double(visit.value().toMSecsSinceEpoch()));

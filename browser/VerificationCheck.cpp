@@ -42,7 +42,9 @@ LoadFailure verificationByStatus(int status, const QUrl &url, const QUrl &startU
 LoadFailure verificationByPage(const QString &title, const QString &text, const QUrl &url,
                                const QUrl &refreshUrl)
 {
-    if (title.contains(VerificationTitle))
+    // The page's whole title: a result page may carry the words too, for a city or a search
+    // named so.
+    if (title.trimmed() == VerificationTitle)
         return verification(QStringLiteral("the page titled \"%1\"").arg(VerificationTitle), url);
     // Nothing to read, nothing in the title, and a refresh from an inner page to the home
     // page of the same site: what a script-less client sees of the script-only reload page.

@@ -64,6 +64,7 @@ private slots:
 
     void resultLine_data();
     void resultLine();
+    void cityNamedAfterTheCheck();
     void secondQueryBeforeFirstPage();
     void cityEditedWhileLoading();
     void bareResultAlreadyListed();
@@ -178,6 +179,18 @@ void TestFormLookup::resultLine()
     QTest::qWait(200);
     QCOMPARE(doneCount(statusTexts), added ? 2 : 1);
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+// Its result page's title holds the check page's words, and is a result all the same.
+void TestFormLookup::cityNamedAfterTheCheck()
+{
+    const QString city = QStringLiteral("百度安全验证");
+    m_server->route("/s", FixtureResponse::page(
+                              "<html><head><title>百度安全验证空气质量指数_百度搜索</title></head>"
+                              "<body><p>空气质量指数：85 良 数据来源：站</p></body></html>"));
+    query(city);
+    QTRY_COMPARE_WITH_TIMEOUT(m_memo->toPlainText(), city + QStringLiteral("空气质量指数：85 良"),
+                              LoadTimeoutMs);
 }
 
 void TestFormLookup::secondQueryBeforeFirstPage()

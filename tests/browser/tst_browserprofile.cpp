@@ -1,11 +1,16 @@
 #include "BrowserProfile.h"
+#include "CookieCollector.h"
 #include "FixtureServer.h"
 #include "PageEngine.h"
 #include "ProfileCookieJar.h"
 #include "StatusTexts.h"
+#include "WorkCounter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkCookie>
 #include <QProcess>
 #include <QSignalSpy>
@@ -31,6 +36,31 @@ QStringList cookieNames(const QList<QNetworkCookie> &cookies)
     return names;
 }
 
+// A profile file as another run would have left it.
+bool writeProfile(const QString &directory, const QJsonObject &content)
+{
+    QFile file(QDir(directory).filePath(QStringLiteral("profile.json")));
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(QJsonDocument(content).toJson(QJsonDocument::Compact)) > 0;
+}
+
+QJsonArray storedCookies(int count, const QString &shape)
+{
+    QJsonArray cookies;
+    for (int i = 0; i < count; ++i) {
+        const int name = shape == QLatin1String("one cookie set over and over") ? 0 : i;
+        const int site = shape == QLatin1String("a site each") ? i : 0;
+        const QString expires = shape == QLatin1String("all expired")
+                                    ? QStringLiteral("Thu, 01-Jan-2015 00:00:00 GMT")
+                                    : QStringLiteral("Thu, 31-Dec-2037 23:55:55 GMT");
+        cookies.append(QStringLiteral("c%1=v; expires=%2; domain=.site%3.example; path=/")
+                           .arg(name)
+                           .arg(expires)
+                           .arg(site));
+    }
+    return cookies;
+}
+
 } // namespace
 
 class TestBrowserProfile : public QObject
@@ -45,6 +75,12 @@ private slots:
     void badFileIsSetAside();
     void bounds_data();
     void bounds();
+    void workGrowsWithTheFile_data();
+    void workGrowsWithTheFile();
+    void setCookie_data();
+    void setCookie();
+    void numbersOutOfRange_data();
+    void numbersOutOfRange();
 
 private:
     FixtureServer m_server;
@@ -119,6 +155,9 @@ void TestBrowserProfile::badFileIsSetAside_data()
 
     QTest::newRow("not JSON") << QByteArray("{\"cookies\": [\"a=1");
     QTest::newRow("JSON, not an object") << QByteArray("[1, 2, 3]");
+    // Qt's JSON parser takes no number beyond a double's range.
+    QTest::newRow("a number beyond a double")
+        << QByteArray("{\"cookies\": [], \"verificationAskedAt\": 1e400}");
     QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe\x01junk", 8);
     QTest::newRow("unreadable: a folder") << QByteArray();
 }
@@ -163,13 +202,11 @@ void TestBrowserProfile::bounds_data()
     QTest::addColumn<int>("valueBytes");
     QTest::addColumn<int>("kept");
 
-    QTest::newRow("4 KiB with its name")
-        << 1 << 1 << int(ProfileCookieJar::MaxCookieBytes - 2) << 1;
-    QTest::newRow("one byte over 4 KiB")
-        << 1 << 1 << int(ProfileCookieJar::MaxCookieBytes - 1) << 0;
+    QTest::newRow("4 KiB with its name") << 1 << 1 << int(CookieCollector::MaxCookieBytes - 2) << 1;
+    QTest::newRow("one byte over 4 KiB") << 1 << 1 << int(CookieCollector::MaxCookieBytes - 1) << 0;
     QTest::newRow("200 in one domain")
-        << 1 << 200 << 1 << int(ProfileCookieJar::MaxCookiesPerDomain);
-    QTest::newRow("3,100 in 20 domains") << 20 << 155 << 1 << int(ProfileCookieJar::MaxCookies);
+        << 1 << 200 << 1 << int(CookieCollector::MaxCookiesPerDomain);
+    QTest::newRow("3,100 in 20 domains") << 20 << 155 << 1 << int(CookieCollector::MaxCookies);
 }
 
 void TestBrowserProfile::bounds()
@@ -195,6 +232,182 @@ void TestBrowserProfile::bounds()
         QVERIFY(!cookieNames(reread.cookieJar()->cookies()).contains(QStringLiteral("c0")));
     QVERIFY(cookieNames(reread.cookieJar()->cookies())
                 .contains(QStringLiteral("c%1").arg(perDomain - 1)) == (kept > 0));
+}
+
+void TestBrowserProfile::workGrowsWithTheFile_data()
+{
+    QTest::addColumn<QString>("shape");
+
+    // Every cookie read and kept up to the per-domain bound.
+    QTest::newRow("one site") << QStringLiteral("one site");
+    // Reading stops at the bound in all.
+    QTest::newRow("a site each") << QStringLiteral("a site each");
+    // Each older copy is superseded by the newest.
+    QTest::newRow("one cookie set over and over") << QStringLiteral("one cookie set over and over");
+    QTest::newRow("all expired") << QStringLiteral("all expired");
+}
+
+// Start-up and save of a profile of N and of 4N cookies: the work may grow with the file, not
+// with its square.
+void TestBrowserProfile::workGrowsWithTheFile()
+{
+    QFETCH(QString, shape);
+
+    constexpr int N = 2500;
+    quint64 work[2] = {};
+    for (int run = 0; run < 2; ++run) {
+        const QJsonObject content{
+            {QStringLiteral("cookies"), storedCookies(N << (2 * run), shape)}};
+        QTemporaryDir directory;
+        QVERIFY(writeProfile(directory.path(), content));
+        const WorkCounter::Measure measure;
+        BrowserProfile profile(directory.path());
+        QVERIFY(writeProfile(directory.path(), content)); // another run saved meanwhile
+        profile.cookieJar()->setCookiesFromUrl(cookie("new"), Site);
+        QVERIFY(profile.save());
+        work[run] = measure.steps();
+        QVERIFY(profile.cookieJar()->cookies().size() <= CookieCollector::MaxCookies + 1);
+    }
+    QVERIFY2(work[0] >= 1 && work[1] <= 6 * work[0],
+             qPrintable(QStringLiteral("%1 steps, then %2").arg(work[0]).arg(work[1])));
+}
+
+void TestBrowserProfile::setCookie_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QStringList>("sentTo"); // empty: refused
+    QTest::addColumn<QStringList>("notSentTo");
+
+    const QString a = QStringLiteral("http://a.example.com/");
+    const QString b = QStringLiteral("http://b.example.com/");
+    const QString secureA = QStringLiteral("https://a.example.com/");
+    QTest::newRow("host only") << a << QByteArray("x=1") << QStringList{a, secureA}
+                               << QStringList{b, QStringLiteral("http://example.com/")};
+    QTest::newRow("for the parent domain") << a << QByteArray("x=1; Domain=.Example.com")
+                                           << QStringList{b, QStringLiteral("http://example.com/")}
+                                           << QStringList{QStringLiteral("http://example.org/")};
+    QTest::newRow("domain with a trailing dot, from a host with one")
+        << QStringLiteral("http://a.com.cn./") << QByteArray("x=1; Domain=com.cn.") << QStringList()
+        << QStringList{QStringLiteral("http://b.com.cn./")};
+    QTest::newRow("domain with a trailing dot")
+        << a << QByteArray("x=1; Domain=example.com.") << QStringList() << QStringList{b};
+    QTest::newRow("public suffix")
+        << QStringLiteral("http://a.com.cn/") << QByteArray("x=1; Domain=com.cn") << QStringList()
+        << QStringList{QStringLiteral("http://b.com.cn/")};
+    QTest::newRow("another site's domain")
+        << a << QByteArray("x=1; Domain=example.org") << QStringList()
+        << QStringList{QStringLiteral("http://example.org/")};
+    QTest::newRow("a domain below the host")
+        << QStringLiteral("http://example.com/") << QByteArray("x=1; Domain=a.example.com")
+        << QStringList() << QStringList{a};
+    QTest::newRow("lookalike ending")
+        << QStringLiteral("http://badexample.com/") << QByteArray("x=1; Domain=example.com")
+        << QStringList() << QStringList{a};
+    QTest::newRow("IP address naming itself")
+        << QStringLiteral("http://127.0.0.1/") << QByteArray("x=1; Domain=127.0.0.1")
+        << QStringList{QStringLiteral("http://127.0.0.1/")}
+        << QStringList{QStringLiteral("http://10.0.0.1/")};
+    QTest::newRow("IP address, the tail of it")
+        << QStringLiteral("http://127.0.0.1/") << QByteArray("x=1; Domain=.0.0.1") << QStringList()
+        << QStringList{QStringLiteral("http://10.0.0.1/"), QStringLiteral("http://127.0.0.1/")};
+    QTest::newRow("IP address from a host name")
+        << a << QByteArray("x=1; Domain=127.0.0.1") << QStringList()
+        << QStringList{QStringLiteral("http://127.0.0.1/")};
+    QTest::newRow("Secure over https")
+        << secureA << QByteArray("x=1; Secure") << QStringList{secureA} << QStringList{a};
+    QTest::newRow("Secure over http")
+        << a << QByteArray("x=1; Secure") << QStringList() << QStringList{secureA, a};
+    QTest::newRow("__Secure- as it should be")
+        << secureA << QByteArray("__Secure-x=1; Secure; Domain=example.com")
+        << QStringList{QStringLiteral("https://b.example.com/")} << QStringList{b};
+    QTest::newRow("__Secure- without Secure")
+        << secureA << QByteArray("__Secure-x=1") << QStringList() << QStringList{secureA};
+    QTest::newRow("__Secure- over http")
+        << a << QByteArray("__Secure-x=1; Secure") << QStringList() << QStringList{secureA};
+    QTest::newRow("__Host- as it should be")
+        << secureA << QByteArray("__Host-x=1; Secure; Path=/")
+        << QStringList{secureA, QStringLiteral("https://a.example.com/deep/page")}
+        << QStringList{QStringLiteral("https://b.example.com/"), a};
+    QTest::newRow("__Host- with a domain")
+        << secureA << QByteArray("__Host-x=1; Secure; Path=/; Domain=a.example.com")
+        << QStringList() << QStringList{secureA};
+    QTest::newRow("__Host- without a path")
+        << secureA << QByteArray("__Host-x=1; Secure") << QStringList() << QStringList{secureA};
+    QTest::newRow("__Host- with another path")
+        << secureA << QByteArray("__Host-x=1; Secure; Path=/deep") << QStringList()
+        << QStringList{QStringLiteral("https://a.example.com/deep/page")};
+    QTest::newRow("__Host- without Secure")
+        << secureA << QByteArray("__Host-x=1; Path=/") << QStringList() << QStringList{secureA};
+    QTest::newRow("__host- in small letters, with a domain")
+        << secureA << QByteArray("__host-x=1; Secure; Path=/; Domain=example.com") << QStringList()
+        << QStringList{QStringLiteral("https://b.example.com/")};
+}
+
+void TestBrowserProfile::setCookie()
+{
+    QFETCH(QString, from);
+    QFETCH(QByteArray, header);
+    QFETCH(QStringList, sentTo);
+    QFETCH(QStringList, notSentTo);
+
+    ProfileCookieJar jar;
+    const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(header);
+    QCOMPARE(parsed.size(), 1);
+    QCOMPARE(jar.setCookiesFromUrl(parsed, QUrl(from)), !sentTo.isEmpty());
+    QCOMPARE(jar.cookies().size(), sentTo.isEmpty() ? 0 : 1);
+    QCOMPARE(jar.changes().size(), jar.cookies().size()); // a refused cookie is not saved
+    for (const QString &to : sentTo)
+        QVERIFY2(jar.cookiesForUrl(QUrl(to)).size() == 1, qPrintable(to));
+    for (const QString &to : notSentTo)
+        QVERIFY2(jar.cookiesForUrl(QUrl(to)).isEmpty(), qPrintable(to));
+}
+
+void TestBrowserProfile::numbersOutOfRange_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("read");
+
+    const qint64 minuteAgo = QDateTime::currentMSecsSinceEpoch() - 60000;
+    QTest::newRow("a minute ago") << QByteArray::number(minuteAgo) << true;
+    QTest::newRow("a minute ago, with a fraction") << QByteArray::number(minuteAgo) + ".75" << true;
+    QTest::newRow("1e300") << QByteArray("1e300") << false;
+    QTest::newRow("-1e300") << QByteArray("-1e300") << false;
+    QTest::newRow("a 30-digit integer") << QByteArray("123456789012345678901234567890") << false;
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << false;
+    QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << false;
+    QTest::newRow("after the year 9999") << QByteArray("253402300800000") << false;
+    QTest::newRow("before 1970") << QByteArray("-1") << false;
+    QTest::newRow("a string") << QByteArray("\"1e300\"") << false;
+    QTest::newRow("null") << QByteArray("null") << false;
+}
+
+// Times in the file are numbers of any size; one that is no time leaves the rest of the
+// profile as it was.
+void TestBrowserProfile::numbersOutOfRange()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(bool, read);
+
+    QTemporaryDir directory;
+    QFile file(QDir(directory.path()).filePath(QStringLiteral("profile.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"cookies": ["kept=1; expires=Thu, 31-Dec-2037 23:55:55 GMT; domain=127.0.0.1; )"
+               R"(path=/"], "visits": {"http://site.example": )" +
+               number + R"(}, "verificationAskedAt": )" + number + "}");
+    file.close();
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const BrowserProfile profile(directory.path());
+    QCOMPARE(cookieNames(profile.cookieJar()->cookiesForUrl(Site)), QStringList{"kept"});
+    const QDateTime asked = profile.verificationAskedAt();
+    const double ms = number.toDouble();
+    QCOMPARE(asked.isValid(), read);
+    if (read)
+        QCOMPARE(asked.toMSecsSinceEpoch(), qint64(ms));
+    // A visit is believed within a day only.
+    QCOMPARE(profile.wantsFirstVisit(QUrl(QStringLiteral("http://site.example/s"))),
+             !read || ms < QDateTime::currentMSecsSinceEpoch() - 86400000.0);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserProfile)

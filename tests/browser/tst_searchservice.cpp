@@ -34,6 +34,7 @@ private slots:
     void outcomes();
     void firstVisit_data();
     void firstVisit();
+    void cityNamedAfterTheCheck();
 
 private:
     Lookup lookUp(FixtureServer &server, const BrowserSettings &settings,
@@ -203,6 +204,25 @@ void TestSearchService::firstVisit()
     QCOMPARE(second.failure.kind, LoadFailure::Kind::None);
     QCOMPARE(second.targets, secondRequests);
     QCOMPARE(server.requests().constLast().header("Cookie"), secondCookie);
+}
+
+// The result page of such a city has the check page's title in its own.
+void TestSearchService::cityNamedAfterTheCheck()
+{
+    FixtureServer server;
+    QVERIFY(server.start());
+    RiskControlModel model({});
+    model.install(server);
+    QTemporaryDir profile;
+    BrowserSettings settings;
+    settings.httpProxy = server.proxyAddress();
+    settings.profileDirectory = profile.path();
+    settings.firstVisit = true;
+    const Lookup lookup = lookUp(
+        server, settings, QStringLiteral("http://www.baidu.com/s?wd=百度安全验证空气质量指数"));
+    QVERIFY2(!lookup.failure.failed(), qPrintable(lookup.failure.message));
+    QVERIFY2(lookup.text.contains(QStringLiteral("空气质量指数：百度安全验证 良")),
+             qPrintable(lookup.text));
 }
 
 QTEST_GUILESS_MAIN(TestSearchService)

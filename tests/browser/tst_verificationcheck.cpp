@@ -99,9 +99,19 @@ void TestVerificationCheck::byPage_data()
                                  << QString();
     QTest::newRow("title says so")
         << QStringLiteral("百度安全验证") << QString() << search << QString() << titled;
-    QTest::newRow("title with more around it")
-        << QStringLiteral(" 百度安全验证 - 请稍候 ") << QStringLiteral("请稍候")
+    QTest::newRow("title with white space around it")
+        << QStringLiteral(" 百度安全验证\u3000\n") << QStringLiteral("请稍候")
         << QStringLiteral("http://127.0.0.1/") << QString() << titled;
+    // A city, or any search, may be named so; its result page says so in the title.
+    QTest::newRow("result page for a city named so")
+        << QStringLiteral("百度安全验证空气质量指数_百度搜索") << QStringLiteral("空气质量指数：85")
+        << search << QString() << QString();
+    QTest::newRow("title with more around it")
+        << QStringLiteral(" 百度安全验证 - 请稍候 ") << QStringLiteral("请稍候") << search
+        << QString() << QString();
+    QTest::newRow("the words in the text only")
+        << QStringLiteral("结果") << QStringLiteral("百度安全验证") << search << QString()
+        << QString();
     QTest::newRow("login page title alone")
         << QStringLiteral("登录百度账号") << QString() << search << QString() << QString();
     QTest::newRow("empty page refreshing to the home page")

@@ -30,6 +30,10 @@ const QByteArray NoSnippetPage = "<html><head><title>结果_百度搜索</title>
 // The check page says nothing about a check in its visible text; only its title does.
 const QByteArray VerificationTitlePage =
     "<html><head><title>百度安全验证</title></head><body><div>请稍候</div></body></html>";
+// A result page for a search named after the check page: its title holds the check's words.
+const QByteArray CheckWordsPage =
+    "<html><head><title>百度安全验证空气质量指数_百度搜索</title></head><body>"
+    "<div>空气质量指数：85 良</div><div>数据来源：中国环境监测总站</div></body></html>";
 const QByteArray NeutralPage =
     "<html><head><title>请稍候</title></head><body><div>加载中</div></body></html>";
 
@@ -132,6 +136,7 @@ void TestBrisvaneQuery::initTestCase()
     m_server.route("/multiline/s", FixtureResponse::page(MultiLinePage));
     m_server.route("/nosnippet/s", FixtureResponse::page(NoSnippetPage));
     m_server.route("/verify/s", FixtureResponse::page(VerificationTitlePage));
+    m_server.route("/check-words/s", FixtureResponse::page(CheckWordsPage));
     m_server.route("/verify-redirect/s",
                    FixtureResponse::redirect(302, "/wappass/captcha/index.html"));
     m_server.route("/wappass/captcha/index.html", FixtureResponse::page(NeutralPage));
@@ -186,6 +191,9 @@ void TestBrisvaneQuery::lookup_data()
                                        << QStringLiteral("the search service asked for "
                                                          "verification (the page titled "
                                                          "\"百度安全验证\")");
+    QTest::newRow("result titled with the check page's words")
+        << searchAddress("/check-words/s") << 0 << QStringLiteral("北京空气质量指数：85 良\n")
+        << QString();
     QTest::newRow("verification page after a redirect")
         << searchAddress("/verify-redirect/s") << 1 << QString()
         << QStringLiteral("asked for verification (a redirect to a captcha page)");

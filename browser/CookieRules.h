@@ -1,0 +1,20 @@
+#pragma once
+
+class QNetworkCookie;
+class QUrl;
+
+// What a browser refuses of a Set-Cookie beyond Qt's own check (which stays: the domain must
+// not be a public suffix), in the words of RFC 6265bis. Judged on the cookie as parsed, before
+// Qt fills in its domain and path from the address.
+enum class CookieRefusal
+{
+    None,
+    TooLarge,        // name and value over 4 KiB together
+    DomainEndsInDot, // "Domain=com.cn." would match every host under com.cn.
+    AddressMismatch, // the host or the domain is an IP address, and they differ
+    SecureOverHttp,  // a Secure cookie from an address that is not https
+    SecurePrefix,    // "__Secure-" without Secure, or not from https
+    HostPrefix,      // "__Host-" without Secure, from http, with a domain or a path other than /
+};
+
+CookieRefusal cookieRefusal(const QNetworkCookie &cookie, const QUrl &from);
