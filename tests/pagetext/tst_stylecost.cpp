@@ -35,7 +35,8 @@ QByteArray attributeSubstring(int n)
            QByteArray(2 * n, 'a') + "\">x</div>";
 }
 
-// Every div walks its ancestors looking for a section there is none of.
+// Every div walks its ancestors looking for a section there is none of. (The tree builder
+// stops nesting at 512, so depth times elements grows fourfold only below that.)
 QByteArray descendantInDeepTree(int n)
 {
     return "<style>section div{display:none}</style>" + QByteArray("<div>").repeated(n) + "x";
@@ -86,7 +87,7 @@ void TestStyleCost::linearWork_data()
     } rows[] = {
         {"a class word repeated", repeatedClassWord, 20'000},
         {"attribute substring", attributeSubstring, 20'000},
-        {"descendant combinator, deep tree", descendantInDeepTree, 2'000},
+        {"descendant combinator, deep tree", descendantInDeepTree, 120},
         {"sibling combinator, wide tree", siblingsInWideTree, 5'000},
         {"rules times elements", rulesTimesElements, 2'000},
         {"nested failing media query", nestedMediaQuery, 4'000},
