@@ -4,6 +4,7 @@
 #include "CssText.h"
 #include "DefaultStyle.h"
 #include "HtmlNodes.h"
+#include "WorkCounter.h"
 
 #include <array>
 #include <cstdint>
@@ -68,10 +69,15 @@ void consider(Winners &winners, const CssDeclaration &declaration, bool inlineSt
 } // namespace
 
 StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode)
-    : m_matching(quirksMode), m_byKnownTag(std::size_t(HtmlTag::Count))
+    : m_matching(quirksMode, 0), m_byKnownTag(std::size_t(HtmlTag::Count))
 {
+    std::int64_t sheetBytes = 0;
+    for (const QByteArrayView text : styleSheets)
+        sheetBytes += text.size();
+    m_matching.allow(kStepsPerSheetByte * sheetBytes);
     for (const QByteArrayView text : styleSheets)
         appendStyleSheet(text, m_rules);
+    WorkCounter::add(m_rules.rules.size());
     for (std::uint32_t rule = 0; rule < m_rules.rules.size(); ++rule)
         index(rule);
 }
@@ -80,6 +86,7 @@ StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, boo
 const std::string &StyleResolver::key(std::string_view name) const
 {
     m_key.assign(name);
+    WorkCounter::add(name.size());
     if (m_matching.quirksMode()) {
         for (char &c : m_key)
             c = toLowerAscii(c);
@@ -104,7 +111,8 @@ void StyleResolver::index(std::uint32_t rule)
 
 void StyleResolver::addCandidates(const Bucket &bucket) const
 {
-    m_candidates.insert(m_candidates.end(), bucket.begin(), bucket.end());
+    if (!bucket.empty())
+        m_candidates.push_back(&bucket);
 }
 
 void StyleResolver::addCandidates(const std::unordered_map<std::string, Bucket> &map,
@@ -124,14 +132,20 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
 
     Winners winners;
     m_candidates.clear();
+    std::int64_t attributeBytes = 0;
+    const HtmlElement *data = asElement(element);
+    WorkCounter::add(data->attributeCount);
+    for (std::uint32_t i = 0; i < data->attributeCount; ++i)
+        attributeBytes += std::int64_t(data->attributes[i].value.size());
+    m_matching.allow(kStepsPerElement + kStepsPerAttributeByte * attributeBytes);
     if (!m_rules.rules.empty() && !m_matching.exhausted()) {
+        m_matching.setSubject(element);
         if (const auto id = attributeValue(element, "id"); id && !id->empty())
             addCandidates(m_byId, *id);
-        if (const auto classes = attributeValue(element, "class")) {
-            anyCssWord(*classes, [&](std::string_view word) {
+        // Each distinct class once: a rule comes from one bucket, so no rule is tried twice.
+        if (!m_byClass.empty()) {
+            for (const std::string_view word : m_matching.classesOf(element).words())
                 addCandidates(m_byClass, word);
-                return false;
-            });
         }
         const HtmlTag tag = tagOf(element);
         if (tag != HtmlTag::Unknown)
@@ -139,14 +153,21 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
         else if (!m_byOtherTag.empty())
             addCandidates(m_byOtherTag, elementName(element));
         addCandidates(m_universal);
-        // A rule seen twice (a class listed twice) wins or loses the same way twice.
     }
-    for (const std::uint32_t index : m_candidates) {
-        const StyleRules::Rule &rule = m_rules.rules[index];
-        if (!cssSelectorMatches(rule.selector, element, m_matching))
-            continue;
-        for (const CssDeclaration &declaration : m_rules.blocks[rule.block])
-            consider(winners, declaration, false, rule.selector.specificity, rule.order);
+    // Each rule tried takes from the budget, so a spent budget ends the loop: a bucket of
+    // many rules costs each element no more than its allowance.
+    for (const Bucket *bucket : m_candidates) {
+        for (const std::uint32_t index : *bucket) {
+            if (m_matching.exhausted())
+                break;
+            WorkCounter::add();
+            const StyleRules::Rule &rule = m_rules.rules[index];
+            if (!cssSelectorMatches(rule.selector, element, m_matching))
+                continue;
+            WorkCounter::add(m_rules.blocks[rule.block].size());
+            for (const CssDeclaration &declaration : m_rules.blocks[rule.block])
+                consider(winners, declaration, false, rule.selector.specificity, rule.order);
+        }
     }
     std::vector<CssDeclaration> inlineDeclarations;
     if (const auto style = attributeValue(element, "style")) {

@@ -32,6 +32,13 @@ private:
     void addCandidates(const std::unordered_map<std::string, Bucket> &map,
                        std::string_view name) const;
 
+    // The matching budget: what a sheet may cost per byte of its text, and a page per element
+    // styled and per byte of that element's attributes (which rules read). The pages of the
+    // dev corpus take at most a twentieth of it.
+    static constexpr std::int64_t kStepsPerSheetByte = 64;
+    static constexpr std::int64_t kStepsPerElement = 1024;
+    static constexpr std::int64_t kStepsPerAttributeByte = 64;
+
     StyleRules m_rules;
     mutable CssMatchContext m_matching;
     // Rules by what their last compound needs: an id, a class, a tag, or nothing.
@@ -43,5 +50,5 @@ private:
     // Scratch space for computeStyle, kept to save allocations: a resolver serves one
     // page on one thread.
     mutable std::string m_key;
-    mutable std::vector<std::uint32_t> m_candidates;
+    mutable std::vector<const Bucket *> m_candidates; // the buckets whose rules may match
 };
