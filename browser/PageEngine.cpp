@@ -5,6 +5,7 @@
 #include "BrowserRequest.h"
 #include "Navigation.h"
 #include "ProfileCookieJar.h"
+#include "RendererPool.h"
 #include "VerificationCheck.h"
 
 namespace {
@@ -26,6 +27,7 @@ PageEngine::PageEngine(const BrowserSettings &settings, QObject *parent, Browser
     : QObject(parent), m_settings(settings),
       m_profile(profile ? profile : new BrowserProfile(settings.profileDirectory, this))
 {
+    RendererPool::instance().prestart(m_settings.rendererProgram);
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         ++m_refreshes;

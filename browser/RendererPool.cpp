@@ -60,6 +60,12 @@ RendererProcess *RendererPool::takeIfFree(const QString &program)
     return renderer;
 }
 
+void RendererPool::prestart(const QString &program)
+{
+    if (RendererProcess *renderer = takeIfFree(program))
+        giveBack(renderer);
+}
+
 void RendererPool::request(const QString &program, QObject *requester,
                            std::function<void(RendererProcess *)> granted)
 {

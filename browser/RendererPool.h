@@ -24,6 +24,9 @@ public:
     // a new one if there is room; else null. It stays the pool's; the caller uses it until it
     // gives it back.
     RendererProcess *takeIfFree(const QString &program);
+    // Starts an idle renderer of that program unless one is idle or there is no room, so that
+    // its start-up runs while the caller gets ready for its first page.
+    void prestart(const QString &program);
     // Calls granted() from the event loop with a renderer as soon as one is free, unless the
     // requester is gone or cancels first. Requests are served in order.
     void request(const QString &program, QObject *requester,

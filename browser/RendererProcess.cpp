@@ -4,11 +4,6 @@
 
 namespace {
 
-// Decoded text can be longer than the page's bytes (a line break for an empty paragraph),
-// never by this much.
-constexpr qint64 ReplyBytesPerBodyByte = 8;
-constexpr qint64 ReplyOverheadBytes = 64 * 1024;
-
 QString exitText(const QProcess &process)
 {
     if (process.exitStatus() == QProcess::CrashExit) {
@@ -65,8 +60,7 @@ void RendererProcess::render(const QByteArray &charset, const QList<QByteArray> 
     qint64 bodyBytes = 0;
     for (const QByteArray &piece : body)
         bodyBytes += piece.size();
-    m_reply = std::make_unique<RenderProtocol::ReplyReader>(ReplyBytesPerBodyByte * bodyBytes +
-                                                            ReplyOverheadBytes);
+    m_reply = std::make_unique<RenderProtocol::ReplyReader>(bodyBytes);
     m_deadline.start(deadlineMs);
     if (m_ended) { // it ended before it had anything to do; reported from the event loop
         QMetaObject::invokeMethod(this, &RendererProcess::reportEnd, Qt::QueuedConnection);
@@ -111,7 +105,7 @@ void RendererProcess::readReply()
     case RenderProtocol::ReplyReader::State::Complete: {
         m_deadline.stop();
         RenderOutcome outcome;
-        outcome.page = m_reply->page();
+        outcome.page = m_reply->takePage();
         m_reply.reset();
         emit rendered(outcome); // last: the receiver may hand this renderer on or kill it
         return;

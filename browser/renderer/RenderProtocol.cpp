@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -15,6 +16,11 @@ enum Flag : quint8
     HasBody = 1,
     HasRefresh = 2,
 };
+
+constexpr int FlagsAndDelayBytes = 1 + 4;
+constexpr int TextCount = 4;
+// A tiny page may still say a little: its text is never cut for want of a few units.
+constexpr qint64 SmallPageUnits = 1024;
 
 void appendNumber(QByteArray &out, quint64 value, int bytes)
 {
@@ -29,41 +35,28 @@ void appendText(QByteArray &out, const QString &text)
     out.append(reinterpret_cast<const char *>(text.utf16()), bytes);
 }
 
-// Reads from the front of a payload, never past its end.
-class PayloadCursor
+// At most `units` code units of the text, never half a surrogate pair.
+void cut(QString &text, qint64 units)
 {
-public:
-    explicit PayloadCursor(QByteArrayView payload) : m_rest(payload) {}
-
-    std::optional<quint64> number(int bytes)
-    {
-        if (m_rest.size() < bytes)
-            return std::nullopt;
-        quint64 value = 0;
-        for (int i = bytes; i-- > 0;)
-            value = (value << 8) | uchar(m_rest.at(i));
-        m_rest = m_rest.sliced(bytes);
-        return value;
-    }
-
-    std::optional<QString> text()
-    {
-        const std::optional<quint64> bytes = number(LengthBytes);
-        if (!bytes || *bytes % 2 != 0 || *bytes > quint64(m_rest.size()))
-            return std::nullopt;
-        QString text(qsizetype(*bytes / 2), Qt::Uninitialized);
-        memcpy(text.data(), m_rest.data(), size_t(*bytes));
-        m_rest = m_rest.sliced(qsizetype(*bytes));
-        return text;
-    }
-
-    bool atEnd() const { return m_rest.isEmpty(); }
-
-private:
-    QByteArrayView m_rest;
-};
+    if (text.size() <= units)
+        return;
+    if (units > 0 && text.at(units - 1).isHighSurrogate())
+        --units;
+    text.truncate(units);
+}
 
 } // namespace
+
+qint64 maxTextUnits(qint64 pageBytes)
+{
+    return pageBytes + pageBytes / 2 + SmallPageUnits;
+}
+
+qint64 maxReplyBytes(qint64 pageBytes)
+{
+    return FlagsAndDelayBytes + TextCount * LengthBytes +
+           qint64(sizeof(char16_t)) * maxTextUnits(pageBytes);
+}
 
 QByteArray frameHead(qint64 payloadBytes)
 {
@@ -72,71 +65,159 @@ QByteArray frameHead(qint64 payloadBytes)
     return head;
 }
 
+void fitToReply(RenderedPage &page, qint64 pageBytes)
+{
+    qint64 left = maxTextUnits(pageBytes);
+    for (QString *text : {&page.refreshUrl, &page.baseHref, &page.title, &page.bodyText}) {
+        cut(*text, left);
+        left -= text->size();
+    }
+}
+
 QByteArray encodeReply(const RenderedPage &page)
 {
-    QByteArray payload;
-    payload.reserve(64 + 2 * (page.title.size() + page.bodyText.size() + page.refreshUrl.size() +
-                              page.baseHref.size()));
-    payload.append(char((page.hasBody ? HasBody : 0) | (page.hasRefresh ? HasRefresh : 0)));
-    appendNumber(payload, quint32(page.refreshDelaySeconds), 4);
-    appendText(payload, page.title);
-    appendText(payload, page.bodyText);
-    appendText(payload, page.refreshUrl);
-    appendText(payload, page.baseHref);
-    return frameHead(payload.size()) + payload;
+    QByteArray reply;
+    reply.reserve(LengthBytes + FlagsAndDelayBytes + TextCount * LengthBytes +
+                  2 * (page.title.size() + page.bodyText.size() + page.refreshUrl.size() +
+                       page.baseHref.size()));
+    reply.append(LengthBytes, '\0'); // the frame's length, once known
+    reply.append(char((page.hasBody ? HasBody : 0) | (page.hasRefresh ? HasRefresh : 0)));
+    appendNumber(reply, quint32(page.refreshDelaySeconds), 4);
+    appendText(reply, page.title);
+    appendText(reply, page.bodyText);
+    appendText(reply, page.refreshUrl);
+    appendText(reply, page.baseHref);
+    qToLittleEndian<quint64>(quint64(reply.size() - LengthBytes), reply.data());
+    return reply;
 }
 
-std::optional<RenderedPage> decodeReply(QByteArrayView payload)
+ReplyReader::ReplyReader(qint64 pageBytes) : m_maxReplyBytes(maxReplyBytes(pageBytes)) {}
+
+qint64 ReplyReader::heldBytes() const
 {
-    PayloadCursor cursor(payload);
-    const std::optional<quint64> flags = cursor.number(1);
-    const std::optional<quint64> delay = cursor.number(4);
-    if (!flags || (*flags & ~quint64(HasBody | HasRefresh)) || !delay || *delay > INT_MAX)
-        return std::nullopt;
-    RenderedPage page;
-    page.hasBody = *flags & HasBody;
-    page.hasRefresh = *flags & HasRefresh;
-    page.refreshDelaySeconds = int(*delay);
-    for (QString *text : {&page.title, &page.bodyText, &page.refreshUrl, &page.baseHref}) {
-        std::optional<QString> read = cursor.text();
-        if (!read)
-            return std::nullopt;
-        *text = std::move(*read);
-    }
-    if (!cursor.atEnd())
-        return std::nullopt;
-    return page;
+    qint64 held = 0;
+    for (const QString *text :
+         {&m_page.title, &m_page.bodyText, &m_page.refreshUrl, &m_page.baseHref})
+        held += text->capacity() * qint64(sizeof(char16_t));
+    return held;
 }
-
-ReplyReader::ReplyReader(qint64 maxReplyBytes) : m_maxReplyBytes(maxReplyBytes) {}
 
 ReplyReader::State ReplyReader::feed(QByteArrayView bytes)
 {
     if (m_state != State::Incomplete)
         return m_state = bytes.isEmpty() ? m_state : State::Garbage;
-    m_buffer.append(bytes.data(), bytes.size());
-    return m_state = parse();
+    return m_state = readFields(bytes);
 }
 
-ReplyReader::State ReplyReader::parse()
+ReplyReader::State ReplyReader::readFields(QByteArrayView &bytes)
 {
-    if (m_buffer.size() < LengthBytes)
-        return State::Incomplete;
-    const quint64 length = qFromLittleEndian<quint64>(m_buffer.constData());
-    if (length > quint64(m_maxReplyBytes))
-        return State::Garbage;
-    if (quint64(m_buffer.size()) < LengthBytes + length) {
-        m_buffer.reserve(qsizetype(LengthBytes + length)); // one allocation for a long reply
-        return State::Incomplete;
+    while (!bytes.isEmpty()) {
+        if (m_field == Field::TextUnits) {
+            readText(bytes);
+        } else {
+            const int size = m_field == Field::FlagsAndDelay ? FlagsAndDelayBytes : LengthBytes;
+            if (m_field != Field::FrameLength && quint64(size) > m_frameLeft)
+                return State::Garbage; // the frame ends inside the field
+            if (!fieldRead(bytes, size))
+                return State::Incomplete;
+            if (!acceptField())
+                return State::Garbage;
+        }
+        if (m_textIndex == TextCount) // nothing may follow the reply before the next request
+            return m_frameLeft == 0 && bytes.isEmpty() ? State::Complete : State::Garbage;
+        if (m_frameLeft == 0)
+            return State::Garbage; // the frame ended before the reply did
     }
-    if (quint64(m_buffer.size()) > LengthBytes + length)
-        return State::Garbage; // nothing may follow the reply before the next request
-    std::optional<RenderedPage> page = decodeReply(QByteArrayView(m_buffer).sliced(LengthBytes));
-    m_buffer = {};
-    if (!page)
-        return State::Garbage;
-    m_page = std::move(*page);
-    return State::Complete;
+    return State::Incomplete;
+}
+
+// Gathers a field of `size` bytes, which may come in pieces.
+bool ReplyReader::fieldRead(QByteArrayView &bytes, int size)
+{
+    const int take = int(std::min<qsizetype>(size - m_fieldFill, bytes.size()));
+    memcpy(m_fieldBytes.data() + m_fieldFill, bytes.data(), size_t(take));
+    m_fieldFill += take;
+    bytes = bytes.sliced(take);
+    if (m_fieldFill < size)
+        return false;
+    m_fieldFill = 0;
+    if (m_field != Field::FrameLength)
+        m_frameLeft -= quint64(size);
+    return true;
+}
+
+bool ReplyReader::acceptField()
+{
+    const char *field = m_fieldBytes.data();
+    switch (m_field) {
+    case Field::FrameLength:
+        m_frameLeft = qFromLittleEndian<quint64>(field);
+        if (m_frameLeft > quint64(m_maxReplyBytes))
+            return false;
+        m_field = Field::FlagsAndDelay;
+        return true;
+    case Field::FlagsAndDelay: {
+        const quint8 flags = quint8(field[0]);
+        const quint32 delay = qFromLittleEndian<quint32>(field + 1);
+        if ((flags & ~(HasBody | HasRefresh)) || delay > quint32(INT_MAX))
+            return false;
+        m_page.hasBody = flags & HasBody;
+        m_page.hasRefresh = flags & HasRefresh;
+        m_page.refreshDelaySeconds = int(delay);
+        m_field = Field::TextLength;
+        return true;
+    }
+    case Field::TextLength: {
+        const quint64 bytes = qFromLittleEndian<quint64>(field);
+        if (bytes % 2 != 0 || bytes > m_frameLeft)
+            return false;
+        m_textBytes = qint64(bytes);
+        m_textFill = 0;
+        m_field = Field::TextUnits;
+        if (bytes == 0) {
+            ++m_textIndex;
+            m_field = Field::TextLength;
+        }
+        return true;
+    }
+    case Field::TextUnits:
+        break;
+    }
+    return false;
+}
+
+QString &ReplyReader::currentText()
+{
+    switch (m_textIndex) {
+    case 0:
+        return m_page.title;
+    case 1:
+        return m_page.bodyText;
+    case 2:
+        return m_page.refreshUrl;
+    default:
+        return m_page.baseHref;
+    }
+}
+
+// Copies what has come of the current text into its string. The string grows by doubling up
+// to the length claimed, so a renderer that claims much and sends little costs what it sent.
+void ReplyReader::readText(QByteArrayView &bytes)
+{
+    QString &text = currentText();
+    const qint64 take = std::min<qint64>(m_textBytes - m_textFill, bytes.size());
+    const qint64 units = (m_textFill + take + 1) / 2;
+    if (units > text.capacity())
+        text.reserve(qsizetype(std::min(m_textBytes / 2, std::max(units, 2 * text.capacity()))));
+    text.resize(qsizetype(units));
+    memcpy(reinterpret_cast<char *>(text.data()) + m_textFill, bytes.data(), size_t(take));
+    m_textFill += take;
+    m_frameLeft -= quint64(take);
+    bytes = bytes.sliced(qsizetype(take));
+    if (m_textFill == m_textBytes) {
+        ++m_textIndex;
+        m_field = Field::TextLength;
+    }
 }
 
 } // namespace RenderProtocol

@@ -50,8 +50,7 @@ Read readFrame(QByteArray &payload, qint64 maxBytes)
     if (length > quint64(maxBytes))
         return Read::Bad;
     payload = QByteArray(qsizetype(length), Qt::Uninitialized);
-    return std::fread(payload.data(), 1, size_t(length), stdin) == length ? Read::Frame
-                                                                           : Read::Bad;
+    return std::fread(payload.data(), 1, size_t(length), stdin) == length ? Read::Frame : Read::Bad;
 }
 
 int serve()
@@ -69,7 +68,9 @@ int serve()
         QByteArray body;
         if (readFrame(body, MaxBodyBytes) != Read::Frame)
             return 2;
-        const RenderedPage page = renderPage(std::exchange(body, {}), charset);
+        const qint64 bodyBytes = body.size();
+        RenderedPage page = renderPage(std::exchange(body, {}), charset);
+        RenderProtocol::fitToReply(page, bodyBytes);
         const QByteArray reply = RenderProtocol::encodeReply(page);
         if (std::fwrite(reply.constData(), 1, size_t(reply.size()), stdout) !=
                 size_t(reply.size()) ||

@@ -7,6 +7,9 @@
 //   "truncated"   writes half an answer and ends
 //   "garbage"     answers with bytes that are not a page
 //   "extra"       answers, then writes more
+//   "longest..."  answers with the longest text the engine takes for a page of this size
+//   "over..."     answers with one code unit more than that
+//   "claim"       starts a reply longer than the engine takes for this page, then waits
 #include "RenderProtocol.h"
 
 #include <QThread>
@@ -32,11 +35,11 @@ void write(const QByteArray &bytes)
     std::fflush(stdout);
 }
 
-QByteArray replyWithText(const QByteArray &text)
+QByteArray replyWithText(const QString &text)
 {
     RenderedPage page;
     page.hasBody = true;
-    page.bodyText = QString::fromUtf8(text);
+    page.bodyText = text;
     return RenderProtocol::encodeReply(page);
 }
 
@@ -48,7 +51,7 @@ int main()
     QByteArray command;
     while (readFrame(charset) && readFrame(command)) {
         if (command.startsWith("reply:")) {
-            write(replyWithText(command.mid(6)));
+            write(replyWithText(QString::fromUtf8(command.mid(6))));
         } else if (command == "hang") {
             for (;;)
                 QThread::sleep(60);
@@ -57,13 +60,21 @@ int main()
         } else if (command == "exit") {
             return 0;
         } else if (command == "truncated") {
-            const QByteArray reply = replyWithText("half");
+            const QByteArray reply = replyWithText(QStringLiteral("half"));
             write(reply.left(reply.size() / 2));
             return 0;
         } else if (command == "garbage") {
             write(QByteArray("\x05\0\0\0\0\0\0\0hello", 13).repeated(3));
         } else if (command == "extra") {
-            write(replyWithText("page") + "and more");
+            write(replyWithText(QStringLiteral("page")) + "and more");
+        } else if (command.startsWith("longest") || command.startsWith("over")) {
+            const qint64 units =
+                RenderProtocol::maxTextUnits(command.size()) + (command.startsWith("over") ? 1 : 0);
+            write(replyWithText(QString(qsizetype(units), u'x')));
+        } else if (command == "claim") {
+            write(RenderProtocol::frameHead(RenderProtocol::maxReplyBytes(command.size()) + 2));
+            for (;;)
+                QThread::sleep(60);
         }
     }
     return 0;

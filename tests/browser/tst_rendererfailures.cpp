@@ -3,6 +3,7 @@
 // next page gets a fresh renderer; and no render outlives its navigation.
 #include "FixtureServer.h"
 #include "PageEngine.h"
+#include "RenderProtocol.h"
 #include "StatusTexts.h"
 #include "TWebBrowser.h"
 #include "Unit1.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <memory>
 
 #include <sys/types.h>
@@ -52,6 +54,7 @@ private slots:
     void initTestCase();
     void failedRender_data();
     void failedRender();
+    void longestReplyLoads();
     void rendererMissing();
     void killedMidRender_data();
     void killedMidRender();
@@ -69,7 +72,8 @@ private:
 void TestRendererFailures::initTestCase()
 {
     QVERIFY(m_server.start());
-    for (const QByteArray command : {"hang", "abort", "exit", "truncated", "garbage", "extra"})
+    for (const QByteArray command :
+         {"hang", "abort", "exit", "truncated", "garbage", "extra", "over", "claim", "longest"})
         m_server.route('/' + command, FixtureResponse::page(command));
     m_server.route("/page", FixtureResponse::page("reply:a page"));
     m_server.route("/result", FixtureResponse::page("reply:空气质量指数：85 良 数据来源：X"));
@@ -84,16 +88,19 @@ void TestRendererFailures::failedRender_data()
     using Kind = LoadFailure::Kind;
     QTest::newRow("abort") << QByteArray("/abort") << Kind::RendererCrashed
                            << QStringLiteral("renderer crashed (signal 6)");
-    QTest::newRow("ends without answering")
-        << QByteArray("/exit") << Kind::RendererCrashed
-        << QStringLiteral("renderer ended with status 0");
-    QTest::newRow("half an answer, then ends")
-        << QByteArray("/truncated") << Kind::RendererCrashed
-        << QStringLiteral("renderer ended with status 0");
+    QTest::newRow("ends without answering") << QByteArray("/exit") << Kind::RendererCrashed
+                                            << QStringLiteral("renderer ended with status 0");
+    QTest::newRow("half an answer, then ends") << QByteArray("/truncated") << Kind::RendererCrashed
+                                               << QStringLiteral("renderer ended with status 0");
     QTest::newRow("garbage") << QByteArray("/garbage") << Kind::RendererGarbage
                              << QStringLiteral("not a page");
     QTest::newRow("more after the answer")
         << QByteArray("/extra") << Kind::RendererGarbage << QStringLiteral("not a page");
+    QTest::newRow("text longer than the page allows")
+        << QByteArray("/over") << Kind::RendererGarbage << QStringLiteral("not a page");
+    // Refused at the claim, long before the deadline.
+    QTest::newRow("claim longer than the page allows")
+        << QByteArray("/claim") << Kind::RendererGarbage << QStringLiteral("not a page");
     QTest::newRow("no answer in time") << QByteArray("/hang") << Kind::RenderTimeout
                                        << QStringLiteral("longer than 1 s to render");
 }
@@ -118,6 +125,17 @@ void TestRendererFailures::failedRender()
     QTRY_COMPARE_WITH_TIMEOUT(doneCount(status), 2, 10000);
     QVERIFY2(!engine.lastLoad()->failure.failed(), qPrintable(engine.lastLoad()->failure.message));
     QCOMPARE(engine.lastLoad()->text, QStringLiteral("a page"));
+}
+
+void TestRendererFailures::longestReplyLoads()
+{
+    PageEngine engine(fakeRenderer());
+    QSignalSpy status(&engine, &PageEngine::statusTextChanged);
+    engine.navigate(address("/longest"));
+    QTRY_COMPARE(doneCount(status), 1);
+    QVERIFY2(!engine.lastLoad()->failure.failed(), qPrintable(engine.lastLoad()->failure.message));
+    QCOMPARE(engine.lastLoad()->text.size(),
+             RenderProtocol::maxTextUnits(qint64(strlen("longest"))));
 }
 
 void TestRendererFailures::rendererMissing()
@@ -242,7 +260,8 @@ void TestRendererFailures::windowStaysSilentAndTheNextLookupWorks()
             .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     };
     m_server.route(target(hangCity), FixtureResponse::page("hang"));
-    m_server.route(target(resultCity), FixtureResponse::page("reply:空气质量指数：85 良 数据来源：X"));
+    m_server.route(target(resultCity),
+                   FixtureResponse::page("reply:空气质量指数：85 良 数据来源：X"));
 
     city->setEditText(hangCity);
     QTest::mouseClick(query, Qt::LeftButton);

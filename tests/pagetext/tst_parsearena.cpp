@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -43,6 +44,8 @@ private slots:
     void blocksStayApart_data();
     void blocksStayApart();
     void freedBlocksAreReused();
+    void impossibleBlockIsOutOfMemory_data();
+    void impossibleBlockIsOutOfMemory();
 };
 
 void TestParseArena::blocksStayApart_data()
@@ -82,7 +85,8 @@ void TestParseArena::freedBlocksAreReused()
     std::vector<Block> freed;
     for (int i = 0; i < 100000; ++i) {
         const std::size_t size = 16 + i % 200;
-        (i % 2 ? kept : freed).push_back(allocateFilled(arena, size, static_cast<unsigned char>(i)));
+        (i % 2 ? kept : freed)
+            .push_back(allocateFilled(arena, size, static_cast<unsigned char>(i)));
     }
     for (const Block &block : freed)
         arena.release(block.data);
@@ -99,6 +103,28 @@ void TestParseArena::freedBlocksAreReused()
         freedAt.insert(block.data);
     for (const Block &block : again)
         QVERIFY(freedAt.count(block.data) == 1);
+}
+
+void TestParseArena::impossibleBlockIsOutOfMemory_data()
+{
+    QTest::addColumn<std::size_t>("size");
+    QTest::newRow("the largest size") << SIZE_MAX;
+    // With the block's header added, these would wrap round to a small allocation.
+    QTest::newRow("a header short of the largest") << SIZE_MAX - 16;
+    QTest::newRow("the largest object size") << std::size_t(PTRDIFF_MAX);
+}
+
+// Reported as operator new reports it, which the renderer turns into its out-of-memory exit,
+// and the arena stays usable.
+void TestParseArena::impossibleBlockIsOutOfMemory()
+{
+    QFETCH(std::size_t, size);
+    ParseArena arena;
+    const Block before = allocateFilled(arena, 100, 0x5A);
+    QVERIFY_THROWS_EXCEPTION(std::bad_alloc, arena.allocate(size));
+    const Block after = allocateFilled(arena, 100000, 0xA5);
+    QVERIFY(intact(before));
+    QVERIFY(intact(after));
 }
 
 QTEST_APPLESS_MAIN(TestParseArena)

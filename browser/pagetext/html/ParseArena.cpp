@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -45,9 +46,10 @@ std::uint32_t &classField(void *pointer)
     return *reinterpret_cast<std::uint32_t *>(static_cast<char *>(pointer) - kHeader);
 }
 
+// As operator new fails: the renderer reports it as running out of memory, not as a crash.
 [[noreturn]] void outOfMemory()
 {
-    std::abort(); // the parser has no way back from a failed allocation
+    throw std::bad_alloc();
 }
 
 // A 2 MiB aligned piece advised for huge pages, or nullptr where there are none.
@@ -103,8 +105,10 @@ ParseArena::~ParseArena()
 
 void *ParseArena::allocate(std::size_t size)
 {
-    const unsigned sizeClass = classOf(size);
-    return sizeClass <= kLargestClass ? allocateSmall(sizeClass) : allocateLarge(size);
+    // Sized first: classOf would count classes for ever past 2^63.
+    if (size > capacityOf(kLargestClass))
+        return allocateLarge(size);
+    return allocateSmall(classOf(size));
 }
 
 void *ParseArena::allocateSmall(unsigned sizeClass)
@@ -142,6 +146,8 @@ void ParseArena::addChunk()
 
 void *ParseArena::allocateLarge(std::size_t size)
 {
+    if (size > PTRDIFF_MAX - kLinkSpace - kHeader)
+        outOfMemory(); // no block that large can exist
     auto *large = static_cast<LargeBlock *>(std::malloc(kLinkSpace + kHeader + size));
     if (!large)
         outOfMemory();

@@ -19,6 +19,7 @@ public:
     ParseArena(const ParseArena &) = delete;
     ParseArena &operator=(const ParseArena &) = delete;
 
+    // Throws std::bad_alloc when the memory is not there.
     void *allocate(std::size_t size);
     void release(void *pointer);
 
