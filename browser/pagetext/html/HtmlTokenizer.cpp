@@ -3,6 +3,7 @@
 #include "AsciiText.h"
 #include "CharacterReferences.h"
 #include "ParseArena.h"
+#include "WorkCounter.h"
 
 #include <cstring>
 #include <functional>
@@ -317,6 +318,7 @@ void HtmlTokenizer::finishAttributeName()
         return;
     const std::string_view name = m_attributeName.view();
     if (m_attributes.size() < kAttributesScanned) {
+        WorkCounter::add(m_attributes.size());
         for (const HtmlAttribute &attribute : m_attributes) {
             if (attribute.name == name) {
                 m_attributeDropped = true;
@@ -342,11 +344,15 @@ void HtmlTokenizer::finishAttributeName()
 bool HtmlTokenizer::indexHolds(std::string_view name) const
 {
     const std::size_t mask = m_attributeIndex.size() - 1;
+    std::size_t probes = 1;
     for (std::size_t slot = std::hash<std::string_view>()(name) & mask; m_attributeIndex[slot] != 0;
-         slot = (slot + 1) & mask) {
-        if (m_attributes[m_attributeIndex[slot] - 1].name == name)
+         slot = (slot + 1) & mask, ++probes) {
+        if (m_attributes[m_attributeIndex[slot] - 1].name == name) {
+            WorkCounter::add(probes);
             return true;
+        }
     }
+    WorkCounter::add(probes);
     return false;
 }
 
@@ -363,8 +369,10 @@ void HtmlTokenizer::addToIndex(std::string_view name, std::size_t attribute)
     }
     const std::size_t mask = m_attributeIndex.size() - 1;
     std::size_t slot = std::hash<std::string_view>()(name) & mask;
-    while (m_attributeIndex[slot] != 0)
+    std::size_t probes = 1;
+    for (; m_attributeIndex[slot] != 0; ++probes)
         slot = (slot + 1) & mask;
+    WorkCounter::add(probes);
     m_attributeIndex[slot] = attribute + 1;
 }
 
@@ -410,6 +418,7 @@ void HtmlTokenizer::emitTag()
         token.type = HtmlToken::Type::StartTag;
         token.selfClosing = m_selfClosing;
         if (!m_attributes.empty()) {
+            WorkCounter::add(m_attributes.size());
             const std::size_t bytes = m_attributes.size() * sizeof(HtmlAttribute);
             auto *attributes = static_cast<HtmlAttribute *>(m_arena.allocate(bytes));
             std::memcpy(static_cast<void *>(attributes), m_attributes.data(), bytes);
@@ -1358,7 +1367,12 @@ inline void HtmlTokenizer::cdataSectionEndState()
 // Runs the state machine until a token is queued.
 void HtmlTokenizer::run()
 {
+    // The work counted here: every byte consumed (each once, as the position only moves on)
+    // and every change of state. Look-ups that read ahead or search count their own steps.
+    const std::size_t start = m_pos;
+    std::size_t steps = 0;
     while (m_queueSize == 0) {
+        ++steps;
         switch (m_mode) {
         case Mode::Data:
             dataState();
@@ -1546,4 +1560,5 @@ void HtmlTokenizer::run()
             break;
         }
     }
+    WorkCounter::add(m_pos - start + steps);
 }
