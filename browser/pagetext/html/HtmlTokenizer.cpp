@@ -795,8 +795,10 @@ inline void HtmlTokenizer::beforeAttributeValueState()
 }
 
 // Attribute value (double-quoted) state and attribute value (single-quoted) state.
-inline void HtmlTokenizer::attributeValueQuotedState(char quote, const bool *stops)
+inline void HtmlTokenizer::attributeValueQuotedState(bool doubleQuoted)
 {
+    const char quote = doubleQuoted ? '"' : '\'';
+    const bool *stops = doubleQuoted ? kDoubleQuotedStops.contains : kSingleQuotedStops.contains;
     for (;;) {
         takeRun(m_attributeValue, stops);
         const int c = peek();
@@ -1392,14 +1394,13 @@ void HtmlTokenizer::run()
         case Mode::TagName:
             tagNameState();
             break;
+        // One call for each family, so that it is inlined.
         case Mode::RcDataLessThan:
-            textLessThanSignState(Mode::RcData);
-            break;
         case Mode::RawTextLessThan:
-            textLessThanSignState(Mode::RawText);
-            break;
         case Mode::ScriptDataLessThan:
-            textLessThanSignState(Mode::ScriptData);
+            textLessThanSignState(m_mode == Mode::RcDataLessThan    ? Mode::RcData
+                                  : m_mode == Mode::RawTextLessThan ? Mode::RawText
+                                                                    : Mode::ScriptData);
             break;
         case Mode::ScriptDataEscapeStart:
             scriptDataEscapeStartState(Mode::ScriptDataEscapeStartDash);
@@ -1444,10 +1445,8 @@ void HtmlTokenizer::run()
             beforeAttributeValueState();
             break;
         case Mode::AttributeValueDoubleQuoted:
-            attributeValueQuotedState('"', kDoubleQuotedStops.contains);
-            break;
         case Mode::AttributeValueSingleQuoted:
-            attributeValueQuotedState('\'', kSingleQuotedStops.contains);
+            attributeValueQuotedState(m_mode == Mode::AttributeValueDoubleQuoted);
             break;
         case Mode::AttributeValueUnquoted:
             attributeValueUnquotedState();

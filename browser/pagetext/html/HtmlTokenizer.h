@@ -139,7 +139,7 @@ private:
     void attributeNameState();
     void afterAttributeNameState();
     void beforeAttributeValueState();
-    void attributeValueQuotedState(char quote, const bool *stops);
+    void attributeValueQuotedState(bool doubleQuoted);
     void attributeValueUnquotedState();
     void afterAttributeValueQuotedState();
     void selfClosingStartTagState();

@@ -38,9 +38,8 @@ public:
                 m_length += length;
                 return;
             }
-            own();
         }
-        m_copy.append(m_input + at, length);
+        appendCopy(at, length);
     }
 
     // Appends text that is not the input's own.
@@ -76,6 +75,13 @@ public:
     }
 
 private:
+    __attribute__((noinline)) void appendCopy(std::size_t at, std::size_t length)
+    {
+        if (!m_owned)
+            own();
+        m_copy.append(m_input + at, length);
+    }
+
     void own()
     {
         m_copy.assign(m_input + m_begin, m_length);
