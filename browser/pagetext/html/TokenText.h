@@ -75,12 +75,8 @@ public:
     }
 
 private:
-    __attribute__((noinline)) void appendCopy(std::size_t at, std::size_t length)
-    {
-        if (!m_owned)
-            own();
-        m_copy.append(m_input + at, length);
-    }
+    // Out of line (in its own file), so that the run loops inline no more than the fast path.
+    void appendCopy(std::size_t at, std::size_t length);
 
     void own()
     {
