@@ -478,7 +478,10 @@ inline bool HtmlTokenizer::startsWith(std::string_view word, bool ignoreCase) co
 }
 
 // The states are named and ordered as in the standard's tokenization section. Each reads what
-// it can of its own state, then sets the next one.
+// it can of its own state, then sets the next one. On the way into a tag (data, tag open, tag
+// name) and into a double-quoted value, the next state is entered at once rather than through
+// run()'s switch: that indirect jump, taken for every state, is what the tokenizer's time goes
+// to on tag-heavy pages.
 
 // Data state. U+0000 is left to the tree builder.
 inline void HtmlTokenizer::dataState()
@@ -492,6 +495,7 @@ inline void HtmlTokenizer::dataState()
         if (m_input[m_pos] == '<') {
             m_markupStart = m_pos++;
             m_mode = Mode::TagOpen;
+            tagOpenState();
             return;
         }
         if (m_input[m_pos] == '&') {
@@ -539,6 +543,7 @@ inline void HtmlTokenizer::tagOpenState()
     } else if (isAlpha(c)) {
         startTag(false);
         m_mode = Mode::TagName;
+        tagNameState();
     } else if (c == '?') {
         m_comment.clear();
         m_mode = Mode::BogusComment;
@@ -781,6 +786,7 @@ inline void HtmlTokenizer::beforeAttributeValueState()
         if (c == '"') {
             ++m_pos;
             m_mode = Mode::AttributeValueDoubleQuoted;
+            attributeValueQuotedState(true);
         } else if (c == '\'') {
             ++m_pos;
             m_mode = Mode::AttributeValueSingleQuoted;
