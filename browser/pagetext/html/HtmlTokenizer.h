@@ -12,8 +12,10 @@ class ParseArena;
 
 // Splits decoded HTML (UTF-8, no byte order mark) into tokens as browsers do with scripting
 // off: newlines normalised, character references resolved, every state of the tokenizer.
-// It never fails on any input, takes time linear in the input, and its output lives in the
-// arena. The input and the arena must outlive every token.
+// It never fails on any input, takes time linear in the input (but for n log n in a tag's
+// attributes past the eighth, where duplicates are found by sorting), counts that work in
+// WorkCounter, and its output lives in the arena. The input and the arena must outlive every
+// token.
 class HtmlTokenizer
 {
 public:
