@@ -1,6 +1,7 @@
 #include "CharacterReferences.h"
 
 #include "NamedReferenceTable.h"
+#include "WorkCounter.h"
 
 #include <algorithm>
 
@@ -28,8 +29,10 @@ NamedReferenceMatch matchNamedReference(std::string_view text)
             best = {k, first->utf8};
             ++first;
         }
-        if (first == last || k == text.size())
+        if (first == last || k == text.size()) {
+            WorkCounter::add(k + 1);
             return best;
+        }
         const char c = text[k];
         first = std::lower_bound(first, last, c, [k](const NamedReference &entry, char value) {
             return entry.name[k] < value;

@@ -3,6 +3,7 @@
 #include "AsciiText.h"
 #include "CharacterReferences.h"
 #include "ParseArena.h"
+#include "WorkCounter.h"
 
 #include <cstring>
 #include <functional>
@@ -85,10 +86,9 @@ constexpr ByteSet kCdataStops("]\r"sv);
 
 HtmlTokenizer::HtmlTokenizer(std::string_view utf8, ParseArena &arena)
     : m_input(utf8.data()), m_size(utf8.size()), m_arena(arena), m_text(m_input),
-      m_tagName(m_input), m_attributeName(m_input), m_attributeValue(m_input),
-      m_comment(m_input), m_doctypeName(m_input), m_publicId(m_input), m_systemId(m_input)
-{
-}
+      m_tagName(m_input), m_attributeName(m_input), m_attributeValue(m_input), m_comment(m_input),
+      m_doctypeName(m_input), m_publicId(m_input), m_systemId(m_input)
+{}
 
 HtmlToken HtmlTokenizer::next()
 {
@@ -182,8 +182,9 @@ void HtmlTokenizer::takeLowercased(TokenText &out)
     }
 }
 
-// Reads the reference whose '&' was just consumed and appends what it stands for, or the
-// characters themselves where they are no reference.
+// The character reference state and the named and numeric states after it, read ahead from
+// after the '&': appends what the reference stands for, or the characters themselves where
+// they are no reference.
 void HtmlTokenizer::consumeCharacterReference(TokenText &out, bool inAttribute)
 {
     const std::size_t ampersand = m_pos - 1;
@@ -195,7 +196,8 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, bool inAttribute)
         const std::size_t digits = at;
         std::uint32_t number = 0;
         for (; at < m_size; ++at) {
-            const int digit = hex ? hexValue(m_input[at]) : (isDigit(m_input[at]) ? m_input[at] - '0' : -1);
+            const int digit =
+                hex ? hexValue(m_input[at]) : (isDigit(m_input[at]) ? m_input[at] - '0' : -1);
             if (digit < 0)
                 break;
             number = number * (hex ? 16 : 10) + std::uint32_t(digit);
@@ -238,10 +240,11 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, bool inAttribute)
     m_pos = end;
 }
 
-// After "</" in RCDATA, RAWTEXT or script data (escaped or not): the letters that follow
-// close the element when they name the last start tag and the tag goes on; otherwise "</"
-// and the letters are text and reading goes on in `textMode`.
-void HtmlTokenizer::endTagOrText(Mode textMode)
+// The RCDATA, RAWTEXT, script data and script data escaped end tag open and end tag name
+// states, read ahead from after "</": the letters that follow close the element when they name
+// the last start tag and the tag goes on; otherwise "</" and the letters are text and reading
+// goes on in `textMode`.
+void HtmlTokenizer::textEndTagOpenState(Mode textMode)
 {
     std::size_t end = m_pos;
     while (end < m_size && isAlpha(m_input[end]))
@@ -266,9 +269,10 @@ void HtmlTokenizer::endTagOrText(Mode textMode)
     m_mode = Mode::TagName;
 }
 
-// After "<" (or "</") in escaped script data: letters spelling "script" followed by white
-// space, '/' or '>' switch between escaped and double-escaped; everything is text either way.
-void HtmlTokenizer::scriptEscapeChange(Mode onScript, Mode otherwise)
+// The script data double escape start and double escape end states, read ahead from after "<"
+// (or "</") in escaped script data: letters spelling "script" followed by white space, '/' or
+// '>' switch between escaped and double-escaped; everything is text either way.
+void HtmlTokenizer::doubleEscapeStartOrEndState(Mode onScript, Mode otherwise)
 {
     std::size_t end = m_pos;
     while (end < m_size && isAlpha(m_input[end]))
@@ -314,6 +318,7 @@ void HtmlTokenizer::finishAttributeName()
         return;
     const std::string_view name = m_attributeName.view();
     if (m_attributes.size() < kAttributesScanned) {
+        WorkCounter::add(m_attributes.size());
         for (const HtmlAttribute &attribute : m_attributes) {
             if (attribute.name == name) {
                 m_attributeDropped = true;
@@ -339,11 +344,15 @@ void HtmlTokenizer::finishAttributeName()
 bool HtmlTokenizer::indexHolds(std::string_view name) const
 {
     const std::size_t mask = m_attributeIndex.size() - 1;
+    std::size_t probes = 1;
     for (std::size_t slot = std::hash<std::string_view>()(name) & mask; m_attributeIndex[slot] != 0;
-         slot = (slot + 1) & mask) {
-        if (m_attributes[m_attributeIndex[slot] - 1].name == name)
+         slot = (slot + 1) & mask, ++probes) {
+        if (m_attributes[m_attributeIndex[slot] - 1].name == name) {
+            WorkCounter::add(probes);
             return true;
+        }
     }
+    WorkCounter::add(probes);
     return false;
 }
 
@@ -360,8 +369,10 @@ void HtmlTokenizer::addToIndex(std::string_view name, std::size_t attribute)
     }
     const std::size_t mask = m_attributeIndex.size() - 1;
     std::size_t slot = std::hash<std::string_view>()(name) & mask;
-    while (m_attributeIndex[slot] != 0)
+    std::size_t probes = 1;
+    for (; m_attributeIndex[slot] != 0; ++probes)
         slot = (slot + 1) & mask;
+    WorkCounter::add(probes);
     m_attributeIndex[slot] = attribute + 1;
 }
 
@@ -407,6 +418,7 @@ void HtmlTokenizer::emitTag()
         token.type = HtmlToken::Type::StartTag;
         token.selfClosing = m_selfClosing;
         if (!m_attributes.empty()) {
+            WorkCounter::add(m_attributes.size());
             const std::size_t bytes = m_attributes.size() * sizeof(HtmlAttribute);
             auto *attributes = static_cast<HtmlAttribute *>(m_arena.allocate(bytes));
             std::memcpy(static_cast<void *>(attributes), m_attributes.data(), bytes);
@@ -447,729 +459,1106 @@ void HtmlTokenizer::emitEndOfFile()
     queueToken(HtmlToken());
 }
 
-void HtmlTokenizer::run()
+// Appends the plain characters from here up to the next byte in `stops`.
+inline void HtmlTokenizer::takeRun(TokenText &out, const bool *stops)
 {
-    // Appends the plain characters from here up to the next byte in `stops`.
-    const auto takeRun = [this](TokenText &out, const ByteSet &stops) {
-        std::size_t end = m_pos;
-        while (end < m_size && !stops.contains[static_cast<unsigned char>(m_input[end])])
-            ++end;
-        if (end > m_pos) {
-            out.appendInput(m_pos, end - m_pos);
-            m_pos = end;
-        }
-    };
-    const auto startsWith = [this](std::string_view word, bool ignoreCase) {
-        if (m_size - m_pos < word.size())
+    std::size_t end = m_pos;
+    while (end < m_size && !stops[static_cast<unsigned char>(m_input[end])])
+        ++end;
+    if (end > m_pos) {
+        out.appendInput(m_pos, end - m_pos);
+        m_pos = end;
+    }
+}
+
+inline bool HtmlTokenizer::startsWith(std::string_view word, bool ignoreCase) const
+{
+    if (m_size - m_pos < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = m_input[m_pos + i];
+        if ((ignoreCase ? toLowerAscii(c) : c) != word[i])
             return false;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            const char c = m_input[m_pos + i];
-            if ((ignoreCase ? toLowerAscii(c) : c) != word[i])
-                return false;
+    }
+    return true;
+}
+
+// The states are named and ordered as in the standard's tokenization section. Each reads what
+// it can of its own state, then sets the next one.
+
+// Data state. U+0000 is left to the tree builder.
+inline void HtmlTokenizer::dataState()
+{
+    for (;;) {
+        takeRun(m_text, kDataStops.contains);
+        if (m_pos >= m_size) {
+            emitEndOfFile();
+            return;
         }
-        return true;
-    };
-    // The text states emit U+FFFD for U+0000, except the data state, where the tree builder
-    // decides.
-    const auto textState = [&](const ByteSet &stops, Mode lessThan, bool references) {
+        if (m_input[m_pos] == '<') {
+            m_markupStart = m_pos++;
+            m_mode = Mode::TagOpen;
+            return;
+        }
+        if (m_input[m_pos] == '&') {
+            ++m_pos;
+            consumeCharacterReference(m_text, false);
+        } else {
+            take(m_text);
+        }
+    }
+}
+
+// RCDATA, RAWTEXT, script data and PLAINTEXT states: U+0000 becomes U+FFFD.
+inline void HtmlTokenizer::textState(const bool *stops, Mode lessThanSign, bool references)
+{
+    for (;;) {
         takeRun(m_text, stops);
         const int c = peek();
         if (c == kEndOfInput) {
             emitEndOfFile();
-        } else if (c == '<') {
+            return;
+        }
+        if (c == '<') {
             m_markupStart = m_pos++;
-            m_mode = lessThan;
-        } else if (c == '&' && references) {
+            m_mode = lessThanSign;
+            return;
+        }
+        if (c == '&' && references) {
             ++m_pos;
             consumeCharacterReference(m_text, false);
         } else {
             takeReplacingNull(m_text);
         }
-    };
+    }
+}
 
-    while (m_queueSize == 0) {
+inline void HtmlTokenizer::tagOpenState()
+{
+    const int c = peek();
+    if (c == '!') {
+        ++m_pos;
+        m_mode = Mode::MarkupDeclarationOpen;
+    } else if (c == '/') {
+        ++m_pos;
+        m_mode = Mode::EndTagOpen;
+    } else if (isAlpha(c)) {
+        startTag(false);
+        m_mode = Mode::TagName;
+    } else if (c == '?') {
+        m_comment.clear();
+        m_mode = Mode::BogusComment;
+    } else {
+        m_text.appendInput(m_markupStart, 1);
+        m_mode = Mode::Data;
+    }
+}
+
+inline void HtmlTokenizer::endTagOpenState()
+{
+    const int c = peek();
+    if (isAlpha(c)) {
+        startTag(true);
+        m_mode = Mode::TagName;
+    } else if (c == '>') {
+        ++m_pos;
+        m_mode = Mode::Data;
+    } else if (c == kEndOfInput) {
+        m_text.appendInput(m_markupStart, 2);
+        m_mode = Mode::Data;
+    } else {
+        m_comment.clear();
+        m_mode = Mode::BogusComment;
+    }
+}
+
+inline void HtmlTokenizer::tagNameState()
+{
+    for (;;) {
+        takeRun(m_tagName, kTagNameStops.contains);
         const int c = peek();
+        if (isSpace(c)) {
+            advance();
+            m_mode = Mode::BeforeAttributeName;
+        } else if (c == '/') {
+            ++m_pos;
+            m_mode = Mode::SelfClosingStartTag;
+        } else if (c == '>') {
+            ++m_pos;
+            emitTag();
+        } else if (c == kEndOfInput) {
+            emitEndOfFile();
+        } else {
+            takeLowercased(m_tagName);
+            continue;
+        }
+        return;
+    }
+}
+
+// RCDATA less-than sign, RAWTEXT less-than sign and script data less-than sign states; the end
+// tag open and end tag name states after them are read ahead by textEndTagOpenState().
+inline void HtmlTokenizer::textLessThanSignState(Mode textMode)
+{
+    const int c = peek();
+    if (c == '/') {
+        ++m_pos;
+        textEndTagOpenState(textMode);
+    } else if (c == '!' && textMode == Mode::ScriptData) {
+        ++m_pos;
+        m_text.appendInput(m_markupStart, 2);
+        m_mode = Mode::ScriptDataEscapeStart;
+    } else {
+        m_text.appendInput(m_markupStart, 1);
+        m_mode = textMode;
+    }
+}
+
+// Script data escape start state and script data escape start dash state.
+inline void HtmlTokenizer::scriptDataEscapeStartState(Mode onDash)
+{
+    if (peek() == '-') {
+        take(m_text);
+        m_mode = onDash;
+    } else {
+        m_mode = Mode::ScriptData;
+    }
+}
+
+// Script data escaped state and script data double escaped state: in the latter, the '<' is
+// text.
+inline void HtmlTokenizer::scriptDataEscapedState(bool doubly)
+{
+    for (;;) {
+        takeRun(m_text, kScriptEscapedStops.contains);
+        const int c = peek();
+        if (c == '-') {
+            take(m_text);
+            m_mode = doubly ? Mode::ScriptDataDoubleEscapedDash : Mode::ScriptDataEscapedDash;
+        } else if (c == '<') {
+            m_markupStart = m_pos;
+            if (doubly)
+                take(m_text);
+            else
+                ++m_pos;
+            m_mode =
+                doubly ? Mode::ScriptDataDoubleEscapedLessThan : Mode::ScriptDataEscapedLessThan;
+        } else if (c == kEndOfInput) {
+            emitEndOfFile();
+        } else {
+            takeReplacingNull(m_text);
+            continue;
+        }
+        return;
+    }
+}
+
+// Script data (double) escaped dash state and script data (double) escaped dash dash state.
+inline void HtmlTokenizer::scriptDataEscapedDashState(bool doubly, bool dashDash)
+{
+    const int c = peek();
+    if (c == '-') {
+        take(m_text);
+        m_mode = doubly ? Mode::ScriptDataDoubleEscapedDashDash : Mode::ScriptDataEscapedDashDash;
+    } else if (c == '<') {
+        m_markupStart = m_pos;
+        if (doubly)
+            take(m_text);
+        else
+            ++m_pos;
+        m_mode = doubly ? Mode::ScriptDataDoubleEscapedLessThan : Mode::ScriptDataEscapedLessThan;
+    } else if (c == '>' && dashDash) {
+        take(m_text);
+        m_mode = Mode::ScriptData;
+    } else if (c == kEndOfInput) {
+        emitEndOfFile();
+    } else {
+        takeReplacingNull(m_text);
+        m_mode = doubly ? Mode::ScriptDataDoubleEscaped : Mode::ScriptDataEscaped;
+    }
+}
+
+// Script data escaped less-than sign state; the escaped end tag states are read ahead by
+// textEndTagOpenState(), the double escape start state by doubleEscapeStartOrEndState().
+inline void HtmlTokenizer::scriptDataEscapedLessThanSignState()
+{
+    const int c = peek();
+    if (c == '/') {
+        ++m_pos;
+        textEndTagOpenState(Mode::ScriptDataEscaped);
+    } else if (isAlpha(c)) {
+        m_text.appendInput(m_markupStart, 1);
+        doubleEscapeStartOrEndState(Mode::ScriptDataDoubleEscaped, Mode::ScriptDataEscaped);
+    } else {
+        m_text.appendInput(m_markupStart, 1);
+        m_mode = Mode::ScriptDataEscaped;
+    }
+}
+
+// Script data double escaped less-than sign state; the double escape end state after it is
+// read ahead by doubleEscapeStartOrEndState().
+inline void HtmlTokenizer::scriptDataDoubleEscapedLessThanSignState()
+{
+    if (peek() == '/') {
+        take(m_text);
+        doubleEscapeStartOrEndState(Mode::ScriptDataEscaped, Mode::ScriptDataDoubleEscaped);
+    } else {
+        m_mode = Mode::ScriptDataDoubleEscaped;
+    }
+}
+
+inline void HtmlTokenizer::beforeAttributeNameState()
+{
+    for (;;) {
+        const int c = peek();
+        if (isSpace(c)) {
+            advance();
+            continue;
+        }
+        if (c == '/' || c == '>' || c == kEndOfInput) {
+            m_mode = Mode::AfterAttributeName;
+        } else if (c == '=') {
+            startAttribute();
+            take(m_attributeName);
+            m_mode = Mode::AttributeName;
+        } else {
+            startAttribute();
+            m_mode = Mode::AttributeName;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::attributeNameState()
+{
+    for (;;) {
+        takeRun(m_attributeName, kAttributeNameStops.contains);
+        const int c = peek();
+        if (isSpace(c) || c == '/' || c == '>' || c == kEndOfInput) {
+            finishAttributeName();
+            m_mode = Mode::AfterAttributeName;
+        } else if (c == '=') {
+            ++m_pos;
+            finishAttributeName();
+            m_mode = Mode::BeforeAttributeValue;
+        } else {
+            takeLowercased(m_attributeName);
+            continue;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::afterAttributeNameState()
+{
+    for (;;) {
+        const int c = peek();
+        if (isSpace(c)) {
+            advance();
+            continue;
+        }
+        if (c == '/') {
+            ++m_pos;
+            m_mode = Mode::SelfClosingStartTag;
+        } else if (c == '=') {
+            ++m_pos;
+            m_mode = Mode::BeforeAttributeValue;
+        } else if (c == '>') {
+            ++m_pos;
+            emitTag();
+        } else if (c == kEndOfInput) {
+            emitEndOfFile();
+        } else {
+            startAttribute();
+            m_mode = Mode::AttributeName;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::beforeAttributeValueState()
+{
+    for (;;) {
+        const int c = peek();
+        if (isSpace(c)) {
+            advance();
+            continue;
+        }
+        if (c == '"') {
+            ++m_pos;
+            m_mode = Mode::AttributeValueDoubleQuoted;
+        } else if (c == '\'') {
+            ++m_pos;
+            m_mode = Mode::AttributeValueSingleQuoted;
+        } else if (c == '>') {
+            ++m_pos;
+            emitTag();
+        } else {
+            m_mode = Mode::AttributeValueUnquoted;
+        }
+        return;
+    }
+}
+
+// Attribute value (double-quoted) state and attribute value (single-quoted) state.
+inline void HtmlTokenizer::attributeValueQuotedState(char quote, const bool *stops)
+{
+    for (;;) {
+        takeRun(m_attributeValue, stops);
+        const int c = peek();
+        if (c == quote) {
+            ++m_pos;
+            m_mode = Mode::AfterAttributeValueQuoted;
+        } else if (c == kEndOfInput) {
+            emitEndOfFile();
+        } else {
+            if (c == '&') {
+                ++m_pos;
+                consumeCharacterReference(m_attributeValue, true);
+            } else {
+                takeReplacingNull(m_attributeValue);
+            }
+            continue;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::attributeValueUnquotedState()
+{
+    for (;;) {
+        takeRun(m_attributeValue, kUnquotedStops.contains);
+        const int c = peek();
+        if (isSpace(c)) {
+            advance();
+            m_mode = Mode::BeforeAttributeName;
+        } else if (c == '>') {
+            ++m_pos;
+            emitTag();
+        } else if (c == kEndOfInput) {
+            emitEndOfFile();
+        } else {
+            if (c == '&') {
+                ++m_pos;
+                consumeCharacterReference(m_attributeValue, true);
+            } else {
+                takeReplacingNull(m_attributeValue);
+            }
+            continue;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::afterAttributeValueQuotedState()
+{
+    const int c = peek();
+    if (isSpace(c)) {
+        advance();
+        m_mode = Mode::BeforeAttributeName;
+    } else if (c == '/') {
+        ++m_pos;
+        m_mode = Mode::SelfClosingStartTag;
+    } else if (c == '>') {
+        ++m_pos;
+        emitTag();
+    } else if (c == kEndOfInput) {
+        emitEndOfFile();
+    } else {
+        m_mode = Mode::BeforeAttributeName;
+    }
+}
+
+inline void HtmlTokenizer::selfClosingStartTagState()
+{
+    const int c = peek();
+    if (c == '>') {
+        ++m_pos;
+        m_selfClosing = true;
+        emitTag();
+    } else if (c == kEndOfInput) {
+        emitEndOfFile();
+    } else {
+        m_mode = Mode::BeforeAttributeName;
+    }
+}
+
+inline void HtmlTokenizer::bogusCommentState()
+{
+    for (;;) {
+        takeRun(m_comment, kBogusCommentStops.contains);
+        const int c = peek();
+        if (c == '>') {
+            ++m_pos;
+            m_mode = Mode::Data;
+            emitComment();
+        } else if (c == kEndOfInput) {
+            emitComment();
+            emitEndOfFile();
+        } else {
+            takeReplacingNull(m_comment);
+            continue;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::markupDeclarationOpenState()
+{
+    if (startsWith("--", false)) {
+        m_pos += 2;
+        m_comment.clear();
+        m_mode = Mode::CommentStart;
+    } else if (startsWith("doctype", true)) {
+        m_pos += 7;
+        m_mode = Mode::Doctype;
+    } else if (startsWith("[CDATA[", false)) {
+        // Whether it opens a section depends on the tree, which must first have seen the text
+        // before it; the state is entered again once that text is out.
+        if (!m_text.empty()) {
+            HtmlToken characters;
+            characters.type = HtmlToken::Type::Characters;
+            characters.data = m_text.keep(m_arena);
+            m_text.clear();
+            m_queue[m_queueSize++] = characters;
+            return;
+        }
+        m_comment.clear();
+        if (m_cdataAllowed) {
+            m_pos += 7;
+            m_mode = Mode::CdataSection;
+        } else {
+            m_comment.appendInput(m_pos, 7);
+            m_pos += 7;
+            m_mode = Mode::BogusComment;
+        }
+    } else {
+        m_comment.clear();
+        m_mode = Mode::BogusComment;
+    }
+}
+
+inline void HtmlTokenizer::commentStartState()
+{
+    const int c = peek();
+    if (c == '-') {
+        ++m_pos;
+        m_mode = Mode::CommentStartDash;
+    } else if (c == '>') {
+        ++m_pos;
+        m_mode = Mode::Data;
+        emitComment();
+    } else {
+        m_mode = Mode::Comment;
+    }
+}
+
+inline void HtmlTokenizer::commentStartDashState()
+{
+    const int c = peek();
+    if (c == '-') {
+        ++m_pos;
+        m_mode = Mode::CommentEnd;
+    } else if (c == '>') {
+        ++m_pos;
+        m_mode = Mode::Data;
+        emitComment();
+    } else if (c == kEndOfInput) {
+        emitComment();
+        emitEndOfFile();
+    } else {
+        m_comment.appendInput(m_pos - 1, 1);
+        m_mode = Mode::Comment;
+    }
+}
+
+inline void HtmlTokenizer::commentState()
+{
+    for (;;) {
+        takeRun(m_comment, kCommentStops.contains);
+        const int c = peek();
+        if (c == '<') {
+            take(m_comment);
+            m_mode = Mode::CommentLessThan;
+        } else if (c == '-') {
+            ++m_pos;
+            m_mode = Mode::CommentEndDash;
+        } else if (c == kEndOfInput) {
+            emitComment();
+            emitEndOfFile();
+        } else {
+            takeReplacingNull(m_comment);
+            continue;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::commentLessThanSignState()
+{
+    for (;;) {
+        const int c = peek();
+        if (c == '<') {
+            take(m_comment);
+            continue;
+        }
+        if (c == '!') {
+            take(m_comment);
+            m_mode = Mode::CommentLessThanBang;
+        } else {
+            m_mode = Mode::Comment;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::commentLessThanSignBangState()
+{
+    if (peek() == '-') {
+        ++m_pos;
+        m_mode = Mode::CommentLessThanBangDash;
+    } else {
+        m_mode = Mode::Comment;
+    }
+}
+
+inline void HtmlTokenizer::commentLessThanSignBangDashState()
+{
+    if (peek() == '-') {
+        ++m_pos;
+        m_mode = Mode::CommentLessThanBangDashDash;
+    } else {
+        m_mode = Mode::CommentEndDash;
+    }
+}
+
+// Comment less-than sign bang dash dash state: what follows is the comment end state's to
+// read, including the parse errors we do not report.
+inline void HtmlTokenizer::commentLessThanSignBangDashDashState()
+{
+    m_mode = Mode::CommentEnd;
+}
+
+inline void HtmlTokenizer::commentEndDashState()
+{
+    const int c = peek();
+    if (c == '-') {
+        ++m_pos;
+        m_mode = Mode::CommentEnd;
+    } else if (c == kEndOfInput) {
+        emitComment();
+        emitEndOfFile();
+    } else {
+        m_comment.appendInput(m_pos - 1, 1);
+        m_mode = Mode::Comment;
+    }
+}
+
+// Entered only right after two dashes, so the input just before holds the "--" the comment's
+// text gets.
+inline void HtmlTokenizer::commentEndState()
+{
+    for (;;) {
+        const int c = peek();
+        if (c == '-') {
+            m_comment.appendInput(m_pos - 2, 1);
+            ++m_pos;
+            continue;
+        }
+        if (c == '>') {
+            ++m_pos;
+            m_mode = Mode::Data;
+            emitComment();
+        } else if (c == '!') {
+            ++m_pos;
+            m_mode = Mode::CommentEndBang;
+        } else if (c == kEndOfInput) {
+            emitComment();
+            emitEndOfFile();
+        } else {
+            m_comment.appendInput(m_pos - 2, 2);
+            m_mode = Mode::Comment;
+        }
+        return;
+    }
+}
+
+// Entered right after "--!", which the input just before holds.
+inline void HtmlTokenizer::commentEndBangState()
+{
+    const int c = peek();
+    if (c == '-') {
+        m_comment.appendInput(m_pos - 3, 3);
+        ++m_pos;
+        m_mode = Mode::CommentEndDash;
+    } else if (c == '>') {
+        ++m_pos;
+        m_mode = Mode::Data;
+        emitComment();
+    } else if (c == kEndOfInput) {
+        emitComment();
+        emitEndOfFile();
+    } else {
+        m_comment.appendInput(m_pos - 3, 3);
+        m_mode = Mode::Comment;
+    }
+}
+
+inline void HtmlTokenizer::doctypeState()
+{
+    startDoctype();
+    if (isSpace(peek()))
+        advance();
+    m_mode = Mode::BeforeDoctypeName;
+}
+
+inline void HtmlTokenizer::beforeDoctypeNameState()
+{
+    for (;;) {
+        const int c = peek();
+        if (isSpace(c)) {
+            advance();
+            continue;
+        }
+        if (c == '>') {
+            ++m_pos;
+            m_forceQuirks = true;
+            m_mode = Mode::Data;
+            emitDoctype();
+        } else if (c == kEndOfInput) {
+            m_forceQuirks = true;
+            emitDoctype();
+            emitEndOfFile();
+        } else {
+            m_doctypeHasName = true;
+            m_mode = Mode::DoctypeName;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::doctypeNameState()
+{
+    for (;;) {
+        takeRun(m_doctypeName, kDoctypeNameStops.contains);
+        const int c = peek();
+        if (isSpace(c)) {
+            advance();
+            m_mode = Mode::AfterDoctypeName;
+        } else if (c == '>') {
+            ++m_pos;
+            m_mode = Mode::Data;
+            emitDoctype();
+        } else if (c == kEndOfInput) {
+            m_forceQuirks = true;
+            emitDoctype();
+            emitEndOfFile();
+        } else {
+            takeLowercased(m_doctypeName);
+            continue;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::afterDoctypeNameState()
+{
+    for (;;) {
+        const int c = peek();
+        if (isSpace(c)) {
+            advance();
+            continue;
+        }
+        if (c == '>') {
+            ++m_pos;
+            m_mode = Mode::Data;
+            emitDoctype();
+        } else if (c == kEndOfInput) {
+            m_forceQuirks = true;
+            emitDoctype();
+            emitEndOfFile();
+        } else if (startsWith("public", true)) {
+            m_pos += 6;
+            m_mode = Mode::AfterDoctypePublicKeyword;
+        } else if (startsWith("system", true)) {
+            m_pos += 6;
+            m_mode = Mode::AfterDoctypeSystemKeyword;
+        } else {
+            m_forceQuirks = true;
+            m_mode = Mode::BogusDoctype;
+        }
+        return;
+    }
+}
+
+// After DOCTYPE public keyword, before DOCTYPE public identifier, after DOCTYPE system keyword
+// and before DOCTYPE system identifier states: they differ in the identifier they open and in
+// white space, which moves on from the keyword states only.
+inline void HtmlTokenizer::beforeDoctypeIdentifierState(bool system, bool afterKeyword)
+{
+    const int c = peek();
+    if (isSpace(c)) {
+        advance();
+        if (afterKeyword)
+            m_mode = system ? Mode::BeforeDoctypeSystemId : Mode::BeforeDoctypePublicId;
+    } else if (c == '"' || c == '\'') {
+        ++m_pos;
+        (system ? m_hasSystemId : m_hasPublicId) = true;
+        if (system)
+            m_mode =
+                c == '"' ? Mode::DoctypeSystemIdDoubleQuoted : Mode::DoctypeSystemIdSingleQuoted;
+        else
+            m_mode =
+                c == '"' ? Mode::DoctypePublicIdDoubleQuoted : Mode::DoctypePublicIdSingleQuoted;
+    } else if (c == '>') {
+        ++m_pos;
+        m_forceQuirks = true;
+        m_mode = Mode::Data;
+        emitDoctype();
+    } else if (c == kEndOfInput) {
+        m_forceQuirks = true;
+        emitDoctype();
+        emitEndOfFile();
+    } else {
+        m_forceQuirks = true;
+        m_mode = Mode::BogusDoctype;
+    }
+}
+
+// DOCTYPE public identifier and DOCTYPE system identifier states, double- or single-quoted.
+inline void HtmlTokenizer::doctypeIdentifierQuotedState(bool system, char quote)
+{
+    TokenText &id = system ? m_systemId : m_publicId;
+    for (;;) {
+        const int c = peek();
+        if (c == quote) {
+            ++m_pos;
+            m_mode = system ? Mode::AfterDoctypeSystemId : Mode::AfterDoctypePublicId;
+        } else if (c == '>') {
+            ++m_pos;
+            m_forceQuirks = true;
+            m_mode = Mode::Data;
+            emitDoctype();
+        } else if (c == kEndOfInput) {
+            m_forceQuirks = true;
+            emitDoctype();
+            emitEndOfFile();
+        } else {
+            takeReplacingNull(id);
+            continue;
+        }
+        return;
+    }
+}
+
+// After DOCTYPE public identifier state and between DOCTYPE public and system identifiers
+// state, which differ only in what they call a missing white space.
+inline void HtmlTokenizer::afterDoctypePublicIdentifierState()
+{
+    const int c = peek();
+    if (isSpace(c)) {
+        advance();
+        m_mode = Mode::BetweenDoctypePublicAndSystemIds;
+    } else if (c == '>') {
+        ++m_pos;
+        m_mode = Mode::Data;
+        emitDoctype();
+    } else if (c == '"' || c == '\'') {
+        ++m_pos;
+        m_hasSystemId = true;
+        m_mode = c == '"' ? Mode::DoctypeSystemIdDoubleQuoted : Mode::DoctypeSystemIdSingleQuoted;
+    } else if (c == kEndOfInput) {
+        m_forceQuirks = true;
+        emitDoctype();
+        emitEndOfFile();
+    } else {
+        m_forceQuirks = true;
+        m_mode = Mode::BogusDoctype;
+    }
+}
+
+inline void HtmlTokenizer::afterDoctypeSystemIdentifierState()
+{
+    for (;;) {
+        const int c = peek();
+        if (isSpace(c)) {
+            advance();
+            continue;
+        }
+        if (c == '>') {
+            ++m_pos;
+            m_mode = Mode::Data;
+            emitDoctype();
+        } else if (c == kEndOfInput) {
+            m_forceQuirks = true;
+            emitDoctype();
+            emitEndOfFile();
+        } else {
+            m_mode = Mode::BogusDoctype;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::bogusDoctypeState()
+{
+    const void *close = std::memchr(m_input + m_pos, '>', m_size - m_pos);
+    if (close == nullptr) {
+        m_pos = m_size;
+        emitDoctype();
+        emitEndOfFile();
+    } else {
+        m_pos = std::size_t(static_cast<const char *>(close) - m_input) + 1;
+        m_mode = Mode::Data;
+        emitDoctype();
+    }
+}
+
+inline void HtmlTokenizer::cdataSectionState()
+{
+    for (;;) {
+        takeRun(m_text, kCdataStops.contains);
+        const int c = peek();
+        if (c == ']') {
+            ++m_pos;
+            m_mode = Mode::CdataSectionBracket;
+        } else if (c == kEndOfInput) {
+            emitEndOfFile();
+        } else {
+            take(m_text);
+            continue;
+        }
+        return;
+    }
+}
+
+inline void HtmlTokenizer::cdataSectionBracketState()
+{
+    if (peek() == ']') {
+        ++m_pos;
+        m_mode = Mode::CdataSectionEnd;
+    } else {
+        m_text.appendInput(m_pos - 1, 1);
+        m_mode = Mode::CdataSection;
+    }
+}
+
+// Entered right after "]]", which the input just before holds.
+inline void HtmlTokenizer::cdataSectionEndState()
+{
+    for (;;) {
+        const int c = peek();
+        if (c == ']') {
+            m_text.appendInput(m_pos - 2, 1);
+            ++m_pos;
+            continue;
+        }
+        if (c == '>') {
+            ++m_pos;
+            m_mode = Mode::Data;
+        } else {
+            m_text.appendInput(m_pos - 2, 2);
+            m_mode = Mode::CdataSection;
+        }
+        return;
+    }
+}
+
+// Runs the state machine until a token is queued.
+void HtmlTokenizer::run()
+{
+    // The work counted here: every byte consumed (each once, as the position only moves on)
+    // and every change of state. Look-ups that read ahead or search count their own steps.
+    const std::size_t start = m_pos;
+    std::size_t steps = 0;
+    while (m_queueSize == 0) {
+        ++steps;
         switch (m_mode) {
         case Mode::Data:
-            takeRun(m_text, kDataStops);
-            if (m_pos >= m_size) {
-                emitEndOfFile();
-            } else if (m_input[m_pos] == '<') {
-                m_markupStart = m_pos++;
-                m_mode = Mode::TagOpen;
-            } else if (m_input[m_pos] == '&') {
-                ++m_pos;
-                consumeCharacterReference(m_text, false);
-            } else {
-                take(m_text);
-            }
+            dataState();
             break;
         case Mode::RcData:
-            textState(kRcDataStops, Mode::RcDataLessThan, true);
+            textState(kRcDataStops.contains, Mode::RcDataLessThan, true);
             break;
         case Mode::RawText:
-            textState(kRawTextStops, Mode::RawTextLessThan, false);
+            textState(kRawTextStops.contains, Mode::RawTextLessThan, false);
             break;
         case Mode::ScriptData:
-            textState(kRawTextStops, Mode::ScriptDataLessThan, false);
+            textState(kRawTextStops.contains, Mode::ScriptDataLessThan, false);
             break;
         case Mode::PlainText:
-            textState(kPlainTextStops, Mode::PlainText, false);
+            textState(kPlainTextStops.contains, Mode::PlainText, false);
             break;
-
         case Mode::TagOpen:
-            if (c == '!') {
-                ++m_pos;
-                m_mode = Mode::MarkupDeclarationOpen;
-            } else if (c == '/') {
-                ++m_pos;
-                m_mode = Mode::EndTagOpen;
-            } else if (isAlpha(c)) {
-                startTag(false);
-                m_mode = Mode::TagName;
-            } else if (c == '?') {
-                m_comment.clear();
-                m_mode = Mode::BogusComment;
-            } else {
-                m_text.appendInput(m_markupStart, 1);
-                m_mode = Mode::Data;
-            }
+            tagOpenState();
             break;
         case Mode::EndTagOpen:
-            if (isAlpha(c)) {
-                startTag(true);
-                m_mode = Mode::TagName;
-            } else if (c == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-            } else if (c == kEndOfInput) {
-                m_text.appendInput(m_markupStart, 2);
-                m_mode = Mode::Data;
-            } else {
-                m_comment.clear();
-                m_mode = Mode::BogusComment;
-            }
+            endTagOpenState();
             break;
         case Mode::TagName:
-            takeRun(m_tagName, kTagNameStops);
-            if (isSpace(peek())) {
-                advance();
-                m_mode = Mode::BeforeAttributeName;
-            } else if (peek() == '/') {
-                ++m_pos;
-                m_mode = Mode::SelfClosingStartTag;
-            } else if (peek() == '>') {
-                ++m_pos;
-                emitTag();
-            } else if (peek() == kEndOfInput) {
-                emitEndOfFile();
-            } else {
-                takeLowercased(m_tagName);
-            }
+            tagNameState();
             break;
-
         case Mode::RcDataLessThan:
-        case Mode::RawTextLessThan:
-        case Mode::ScriptDataLessThan: {
-            const Mode textMode = m_mode == Mode::RcDataLessThan    ? Mode::RcData
-                                  : m_mode == Mode::RawTextLessThan ? Mode::RawText
-                                                                    : Mode::ScriptData;
-            if (c == '/') {
-                ++m_pos;
-                endTagOrText(textMode);
-            } else if (c == '!' && textMode == Mode::ScriptData) {
-                ++m_pos;
-                m_text.appendInput(m_markupStart, 2);
-                m_mode = Mode::ScriptDataEscapeStart;
-            } else {
-                m_text.appendInput(m_markupStart, 1);
-                m_mode = textMode;
-            }
+            textLessThanSignState(Mode::RcData);
             break;
-        }
+        case Mode::RawTextLessThan:
+            textLessThanSignState(Mode::RawText);
+            break;
+        case Mode::ScriptDataLessThan:
+            textLessThanSignState(Mode::ScriptData);
+            break;
         case Mode::ScriptDataEscapeStart:
+            scriptDataEscapeStartState(Mode::ScriptDataEscapeStartDash);
+            break;
         case Mode::ScriptDataEscapeStartDash:
-            if (c == '-') {
-                take(m_text);
-                m_mode = m_mode == Mode::ScriptDataEscapeStart ? Mode::ScriptDataEscapeStartDash
-                                                               : Mode::ScriptDataEscapedDashDash;
-            } else {
-                m_mode = Mode::ScriptData;
-            }
+            scriptDataEscapeStartState(Mode::ScriptDataEscapedDashDash);
             break;
         case Mode::ScriptDataEscaped:
-        case Mode::ScriptDataDoubleEscaped: {
-            const bool doubly = m_mode == Mode::ScriptDataDoubleEscaped;
-            takeRun(m_text, kScriptEscapedStops);
-            const int d = peek();
-            if (d == '-') {
-                take(m_text);
-                m_mode = doubly ? Mode::ScriptDataDoubleEscapedDash : Mode::ScriptDataEscapedDash;
-            } else if (d == '<') {
-                m_markupStart = m_pos;
-                if (doubly)
-                    take(m_text);
-                else
-                    ++m_pos;
-                m_mode = doubly ? Mode::ScriptDataDoubleEscapedLessThan
-                                : Mode::ScriptDataEscapedLessThan;
-            } else if (d == kEndOfInput) {
-                emitEndOfFile();
-            } else {
-                takeReplacingNull(m_text);
-            }
+            scriptDataEscapedState(false);
             break;
-        }
         case Mode::ScriptDataEscapedDash:
-        case Mode::ScriptDataEscapedDashDash:
-        case Mode::ScriptDataDoubleEscapedDash:
-        case Mode::ScriptDataDoubleEscapedDashDash: {
-            const bool doubly = m_mode == Mode::ScriptDataDoubleEscapedDash ||
-                                m_mode == Mode::ScriptDataDoubleEscapedDashDash;
-            const bool dashDash = m_mode == Mode::ScriptDataEscapedDashDash ||
-                                  m_mode == Mode::ScriptDataDoubleEscapedDashDash;
-            if (c == '-') {
-                take(m_text);
-                m_mode = doubly ? Mode::ScriptDataDoubleEscapedDashDash
-                                : Mode::ScriptDataEscapedDashDash;
-            } else if (c == '<') {
-                m_markupStart = m_pos;
-                if (doubly)
-                    take(m_text);
-                else
-                    ++m_pos;
-                m_mode = doubly ? Mode::ScriptDataDoubleEscapedLessThan
-                                : Mode::ScriptDataEscapedLessThan;
-            } else if (c == '>' && dashDash) {
-                take(m_text);
-                m_mode = Mode::ScriptData;
-            } else if (c == kEndOfInput) {
-                emitEndOfFile();
-            } else {
-                takeReplacingNull(m_text);
-                m_mode = doubly ? Mode::ScriptDataDoubleEscaped : Mode::ScriptDataEscaped;
-            }
+            scriptDataEscapedDashState(false, false);
             break;
-        }
+        case Mode::ScriptDataEscapedDashDash:
+            scriptDataEscapedDashState(false, true);
+            break;
         case Mode::ScriptDataEscapedLessThan:
-            if (c == '/') {
-                ++m_pos;
-                endTagOrText(Mode::ScriptDataEscaped);
-            } else if (isAlpha(c)) {
-                m_text.appendInput(m_markupStart, 1);
-                scriptEscapeChange(Mode::ScriptDataDoubleEscaped, Mode::ScriptDataEscaped);
-            } else {
-                m_text.appendInput(m_markupStart, 1);
-                m_mode = Mode::ScriptDataEscaped;
-            }
+            scriptDataEscapedLessThanSignState();
+            break;
+        case Mode::ScriptDataDoubleEscaped:
+            scriptDataEscapedState(true);
+            break;
+        case Mode::ScriptDataDoubleEscapedDash:
+            scriptDataEscapedDashState(true, false);
+            break;
+        case Mode::ScriptDataDoubleEscapedDashDash:
+            scriptDataEscapedDashState(true, true);
             break;
         case Mode::ScriptDataDoubleEscapedLessThan:
-            if (c == '/') {
-                take(m_text);
-                scriptEscapeChange(Mode::ScriptDataEscaped, Mode::ScriptDataDoubleEscaped);
-            } else {
-                m_mode = Mode::ScriptDataDoubleEscaped;
-            }
+            scriptDataDoubleEscapedLessThanSignState();
             break;
-
         case Mode::BeforeAttributeName:
-            if (isSpace(c)) {
-                advance();
-            } else if (c == '/' || c == '>' || c == kEndOfInput) {
-                m_mode = Mode::AfterAttributeName;
-            } else if (c == '=') {
-                startAttribute();
-                take(m_attributeName);
-                m_mode = Mode::AttributeName;
-            } else {
-                startAttribute();
-                m_mode = Mode::AttributeName;
-            }
+            beforeAttributeNameState();
             break;
         case Mode::AttributeName:
-            takeRun(m_attributeName, kAttributeNameStops);
-            if (isSpace(peek()) || peek() == '/' || peek() == '>' || peek() == kEndOfInput) {
-                finishAttributeName();
-                m_mode = Mode::AfterAttributeName;
-            } else if (peek() == '=') {
-                ++m_pos;
-                finishAttributeName();
-                m_mode = Mode::BeforeAttributeValue;
-            } else {
-                takeLowercased(m_attributeName);
-            }
+            attributeNameState();
             break;
         case Mode::AfterAttributeName:
-            if (isSpace(c)) {
-                advance();
-            } else if (c == '/') {
-                ++m_pos;
-                m_mode = Mode::SelfClosingStartTag;
-            } else if (c == '=') {
-                ++m_pos;
-                m_mode = Mode::BeforeAttributeValue;
-            } else if (c == '>') {
-                ++m_pos;
-                emitTag();
-            } else if (c == kEndOfInput) {
-                emitEndOfFile();
-            } else {
-                startAttribute();
-                m_mode = Mode::AttributeName;
-            }
+            afterAttributeNameState();
             break;
         case Mode::BeforeAttributeValue:
-            if (isSpace(c)) {
-                advance();
-            } else if (c == '"') {
-                ++m_pos;
-                m_mode = Mode::AttributeValueDoubleQuoted;
-            } else if (c == '\'') {
-                ++m_pos;
-                m_mode = Mode::AttributeValueSingleQuoted;
-            } else if (c == '>') {
-                ++m_pos;
-                emitTag();
-            } else {
-                m_mode = Mode::AttributeValueUnquoted;
-            }
+            beforeAttributeValueState();
             break;
         case Mode::AttributeValueDoubleQuoted:
-        case Mode::AttributeValueSingleQuoted: {
-            const bool doubleQuoted = m_mode == Mode::AttributeValueDoubleQuoted;
-            takeRun(m_attributeValue, doubleQuoted ? kDoubleQuotedStops : kSingleQuotedStops);
-            const int d = peek();
-            if (d == (doubleQuoted ? '"' : '\'')) {
-                ++m_pos;
-                m_mode = Mode::AfterAttributeValueQuoted;
-            } else if (d == '&') {
-                ++m_pos;
-                consumeCharacterReference(m_attributeValue, true);
-            } else if (d == kEndOfInput) {
-                emitEndOfFile();
-            } else {
-                takeReplacingNull(m_attributeValue);
-            }
+            attributeValueQuotedState('"', kDoubleQuotedStops.contains);
             break;
-        }
+        case Mode::AttributeValueSingleQuoted:
+            attributeValueQuotedState('\'', kSingleQuotedStops.contains);
+            break;
         case Mode::AttributeValueUnquoted:
-            takeRun(m_attributeValue, kUnquotedStops);
-            if (isSpace(peek())) {
-                advance();
-                m_mode = Mode::BeforeAttributeName;
-            } else if (peek() == '&') {
-                ++m_pos;
-                consumeCharacterReference(m_attributeValue, true);
-            } else if (peek() == '>') {
-                ++m_pos;
-                emitTag();
-            } else if (peek() == kEndOfInput) {
-                emitEndOfFile();
-            } else {
-                takeReplacingNull(m_attributeValue);
-            }
+            attributeValueUnquotedState();
             break;
         case Mode::AfterAttributeValueQuoted:
-            if (isSpace(c)) {
-                advance();
-                m_mode = Mode::BeforeAttributeName;
-            } else if (c == '/') {
-                ++m_pos;
-                m_mode = Mode::SelfClosingStartTag;
-            } else if (c == '>') {
-                ++m_pos;
-                emitTag();
-            } else if (c == kEndOfInput) {
-                emitEndOfFile();
-            } else {
-                m_mode = Mode::BeforeAttributeName;
-            }
+            afterAttributeValueQuotedState();
             break;
         case Mode::SelfClosingStartTag:
-            if (c == '>') {
-                ++m_pos;
-                m_selfClosing = true;
-                emitTag();
-            } else if (c == kEndOfInput) {
-                emitEndOfFile();
-            } else {
-                m_mode = Mode::BeforeAttributeName;
-            }
+            selfClosingStartTagState();
             break;
-
         case Mode::BogusComment:
-            takeRun(m_comment, kBogusCommentStops);
-            if (peek() == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-                emitComment();
-            } else if (peek() == kEndOfInput) {
-                emitComment();
-                emitEndOfFile();
-            } else {
-                takeReplacingNull(m_comment);
-            }
+            bogusCommentState();
             break;
         case Mode::MarkupDeclarationOpen:
-            if (startsWith("--", false)) {
-                m_pos += 2;
-                m_comment.clear();
-                m_mode = Mode::CommentStart;
-            } else if (startsWith("doctype", true)) {
-                m_pos += 7;
-                m_mode = Mode::Doctype;
-            } else if (startsWith("[CDATA[", false)) {
-                // Whether it opens a section depends on the tree, which must first have seen
-                // the text before it.
-                if (!m_text.empty()) {
-                    HtmlToken characters;
-                    characters.type = HtmlToken::Type::Characters;
-                    characters.data = m_text.keep(m_arena);
-                    m_text.clear();
-                    m_queue[m_queueSize++] = characters;
-                    break;
-                }
-                m_comment.clear();
-                if (m_cdataAllowed) {
-                    m_pos += 7;
-                    m_mode = Mode::CdataSection;
-                } else {
-                    m_comment.appendInput(m_pos, 7);
-                    m_pos += 7;
-                    m_mode = Mode::BogusComment;
-                }
-            } else {
-                m_comment.clear();
-                m_mode = Mode::BogusComment;
-            }
+            markupDeclarationOpenState();
             break;
-
         case Mode::CommentStart:
-            if (c == '-') {
-                ++m_pos;
-                m_mode = Mode::CommentStartDash;
-            } else if (c == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-                emitComment();
-            } else {
-                m_mode = Mode::Comment;
-            }
+            commentStartState();
             break;
         case Mode::CommentStartDash:
-        case Mode::CommentEndDash:
-            if (c == '-') {
-                ++m_pos;
-                m_mode = Mode::CommentEnd;
-            } else if (c == '>' && m_mode == Mode::CommentStartDash) {
-                ++m_pos;
-                m_mode = Mode::Data;
-                emitComment();
-            } else if (c == kEndOfInput) {
-                emitComment();
-                emitEndOfFile();
-            } else {
-                m_comment.appendInput(m_pos - 1, 1);
-                m_mode = Mode::Comment;
-            }
+            commentStartDashState();
             break;
         case Mode::Comment:
-            takeRun(m_comment, kCommentStops);
-            if (peek() == '<') {
-                take(m_comment);
-                m_mode = Mode::CommentLessThan;
-            } else if (peek() == '-') {
-                ++m_pos;
-                m_mode = Mode::CommentEndDash;
-            } else if (peek() == kEndOfInput) {
-                emitComment();
-                emitEndOfFile();
-            } else {
-                takeReplacingNull(m_comment);
-            }
+            commentState();
             break;
         case Mode::CommentLessThan:
-            if (c == '!') {
-                take(m_comment);
-                m_mode = Mode::CommentLessThanBang;
-            } else if (c == '<') {
-                take(m_comment);
-            } else {
-                m_mode = Mode::Comment;
-            }
+            commentLessThanSignState();
             break;
         case Mode::CommentLessThanBang:
-            if (c == '-') {
-                ++m_pos;
-                m_mode = Mode::CommentLessThanBangDash;
-            } else {
-                m_mode = Mode::Comment;
-            }
+            commentLessThanSignBangState();
             break;
         case Mode::CommentLessThanBangDash:
-            if (c == '-') {
-                ++m_pos;
-                m_mode = Mode::CommentLessThanBangDashDash;
-            } else {
-                m_mode = Mode::CommentEndDash;
-            }
+            commentLessThanSignBangDashState();
             break;
         case Mode::CommentLessThanBangDashDash:
-            m_mode = Mode::CommentEnd;
+            commentLessThanSignBangDashDashState();
+            break;
+        case Mode::CommentEndDash:
+            commentEndDashState();
             break;
         case Mode::CommentEnd:
-            // Entered only right after two dashes, so the input just before holds the "--"
-            // (and "--!" in the bang state) the comment's text gets.
-            if (c == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-                emitComment();
-            } else if (c == '!') {
-                ++m_pos;
-                m_mode = Mode::CommentEndBang;
-            } else if (c == '-') {
-                m_comment.appendInput(m_pos - 2, 1);
-                ++m_pos;
-            } else if (c == kEndOfInput) {
-                emitComment();
-                emitEndOfFile();
-            } else {
-                m_comment.appendInput(m_pos - 2, 2);
-                m_mode = Mode::Comment;
-            }
+            commentEndState();
             break;
         case Mode::CommentEndBang:
-            if (c == '-') {
-                m_comment.appendInput(m_pos - 3, 3);
-                ++m_pos;
-                m_mode = Mode::CommentEndDash;
-            } else if (c == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-                emitComment();
-            } else if (c == kEndOfInput) {
-                emitComment();
-                emitEndOfFile();
-            } else {
-                m_comment.appendInput(m_pos - 3, 3);
-                m_mode = Mode::Comment;
-            }
+            commentEndBangState();
             break;
-
         case Mode::Doctype:
-            startDoctype();
-            if (isSpace(c))
-                advance();
-            m_mode = Mode::BeforeDoctypeName;
+            doctypeState();
             break;
         case Mode::BeforeDoctypeName:
-            if (isSpace(c)) {
-                advance();
-            } else if (c == '>') {
-                ++m_pos;
-                m_forceQuirks = true;
-                m_mode = Mode::Data;
-                emitDoctype();
-            } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                emitDoctype();
-                emitEndOfFile();
-            } else {
-                m_doctypeHasName = true;
-                m_mode = Mode::DoctypeName;
-            }
+            beforeDoctypeNameState();
             break;
         case Mode::DoctypeName:
-            takeRun(m_doctypeName, kDoctypeNameStops);
-            if (isSpace(peek())) {
-                advance();
-                m_mode = Mode::AfterDoctypeName;
-            } else if (peek() == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-                emitDoctype();
-            } else if (peek() == kEndOfInput) {
-                m_forceQuirks = true;
-                emitDoctype();
-                emitEndOfFile();
-            } else {
-                takeLowercased(m_doctypeName);
-            }
+            doctypeNameState();
             break;
         case Mode::AfterDoctypeName:
-            if (isSpace(c)) {
-                advance();
-            } else if (c == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-                emitDoctype();
-            } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                emitDoctype();
-                emitEndOfFile();
-            } else if (startsWith("public", true)) {
-                m_pos += 6;
-                m_mode = Mode::AfterDoctypePublicKeyword;
-            } else if (startsWith("system", true)) {
-                m_pos += 6;
-                m_mode = Mode::AfterDoctypeSystemKeyword;
-            } else {
-                m_forceQuirks = true;
-                m_mode = Mode::BogusDoctype;
-            }
+            afterDoctypeNameState();
             break;
         case Mode::AfterDoctypePublicKeyword:
+            beforeDoctypeIdentifierState(false, true);
+            break;
         case Mode::BeforeDoctypePublicId:
-        case Mode::AfterDoctypeSystemKeyword:
-        case Mode::BeforeDoctypeSystemId: {
-            const bool afterKeyword = m_mode == Mode::AfterDoctypePublicKeyword ||
-                                      m_mode == Mode::AfterDoctypeSystemKeyword;
-            const bool system = m_mode == Mode::AfterDoctypeSystemKeyword ||
-                                m_mode == Mode::BeforeDoctypeSystemId;
-            if (isSpace(c)) {
-                advance();
-                if (afterKeyword)
-                    m_mode = system ? Mode::BeforeDoctypeSystemId : Mode::BeforeDoctypePublicId;
-            } else if (c == '"' || c == '\'') {
-                ++m_pos;
-                (system ? m_hasSystemId : m_hasPublicId) = true;
-                if (system)
-                    m_mode = c == '"' ? Mode::DoctypeSystemIdDoubleQuoted
-                                      : Mode::DoctypeSystemIdSingleQuoted;
-                else
-                    m_mode = c == '"' ? Mode::DoctypePublicIdDoubleQuoted
-                                      : Mode::DoctypePublicIdSingleQuoted;
-            } else if (c == '>') {
-                ++m_pos;
-                m_forceQuirks = true;
-                m_mode = Mode::Data;
-                emitDoctype();
-            } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                emitDoctype();
-                emitEndOfFile();
-            } else {
-                m_forceQuirks = true;
-                m_mode = Mode::BogusDoctype;
-            }
+            beforeDoctypeIdentifierState(false, false);
             break;
-        }
         case Mode::DoctypePublicIdDoubleQuoted:
-        case Mode::DoctypePublicIdSingleQuoted:
-        case Mode::DoctypeSystemIdDoubleQuoted:
-        case Mode::DoctypeSystemIdSingleQuoted: {
-            const bool system = m_mode == Mode::DoctypeSystemIdDoubleQuoted ||
-                                m_mode == Mode::DoctypeSystemIdSingleQuoted;
-            const char quote = m_mode == Mode::DoctypePublicIdDoubleQuoted ||
-                                       m_mode == Mode::DoctypeSystemIdDoubleQuoted
-                                   ? '"'
-                                   : '\'';
-            TokenText &id = system ? m_systemId : m_publicId;
-            if (c == quote) {
-                ++m_pos;
-                m_mode = system ? Mode::AfterDoctypeSystemId : Mode::AfterDoctypePublicId;
-            } else if (c == '>') {
-                ++m_pos;
-                m_forceQuirks = true;
-                m_mode = Mode::Data;
-                emitDoctype();
-            } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                emitDoctype();
-                emitEndOfFile();
-            } else {
-                takeReplacingNull(id);
-            }
+            doctypeIdentifierQuotedState(false, '"');
             break;
-        }
+        case Mode::DoctypePublicIdSingleQuoted:
+            doctypeIdentifierQuotedState(false, '\'');
+            break;
         case Mode::AfterDoctypePublicId:
         case Mode::BetweenDoctypePublicAndSystemIds:
-            if (isSpace(c)) {
-                advance();
-                m_mode = Mode::BetweenDoctypePublicAndSystemIds;
-            } else if (c == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-                emitDoctype();
-            } else if (c == '"' || c == '\'') {
-                ++m_pos;
-                m_hasSystemId = true;
-                m_mode = c == '"' ? Mode::DoctypeSystemIdDoubleQuoted
-                                  : Mode::DoctypeSystemIdSingleQuoted;
-            } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                emitDoctype();
-                emitEndOfFile();
-            } else {
-                m_forceQuirks = true;
-                m_mode = Mode::BogusDoctype;
-            }
+            afterDoctypePublicIdentifierState();
+            break;
+        case Mode::AfterDoctypeSystemKeyword:
+            beforeDoctypeIdentifierState(true, true);
+            break;
+        case Mode::BeforeDoctypeSystemId:
+            beforeDoctypeIdentifierState(true, false);
+            break;
+        case Mode::DoctypeSystemIdDoubleQuoted:
+            doctypeIdentifierQuotedState(true, '"');
+            break;
+        case Mode::DoctypeSystemIdSingleQuoted:
+            doctypeIdentifierQuotedState(true, '\'');
             break;
         case Mode::AfterDoctypeSystemId:
-            if (isSpace(c)) {
-                advance();
-            } else if (c == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-                emitDoctype();
-            } else if (c == kEndOfInput) {
-                m_forceQuirks = true;
-                emitDoctype();
-                emitEndOfFile();
-            } else {
-                m_mode = Mode::BogusDoctype;
-            }
+            afterDoctypeSystemIdentifierState();
             break;
-        case Mode::BogusDoctype: {
-            const void *close = std::memchr(m_input + m_pos, '>', m_size - m_pos);
-            if (close == nullptr) {
-                m_pos = m_size;
-                emitDoctype();
-                emitEndOfFile();
-            } else {
-                m_pos = std::size_t(static_cast<const char *>(close) - m_input) + 1;
-                m_mode = Mode::Data;
-                emitDoctype();
-            }
+        case Mode::BogusDoctype:
+            bogusDoctypeState();
             break;
-        }
-
         case Mode::CdataSection:
-            takeRun(m_text, kCdataStops);
-            if (peek() == ']') {
-                ++m_pos;
-                m_mode = Mode::CdataSectionBracket;
-            } else if (peek() == kEndOfInput) {
-                emitEndOfFile();
-            } else {
-                take(m_text);
-            }
+            cdataSectionState();
             break;
         case Mode::CdataSectionBracket:
-            if (c == ']') {
-                ++m_pos;
-                m_mode = Mode::CdataSectionEnd;
-            } else {
-                m_text.appendInput(m_pos - 1, 1);
-                m_mode = Mode::CdataSection;
-            }
+            cdataSectionBracketState();
             break;
         case Mode::CdataSectionEnd:
-            if (c == ']') {
-                m_text.appendInput(m_pos - 2, 1);
-                ++m_pos;
-            } else if (c == '>') {
-                ++m_pos;
-                m_mode = Mode::Data;
-            } else {
-                m_text.appendInput(m_pos - 2, 2);
-                m_mode = Mode::CdataSection;
-            }
+            cdataSectionEndState();
             break;
-
         case Mode::Finished:
             queueToken(HtmlToken());
             break;
         }
     }
+    WorkCounter::add(m_pos - start + steps);
 }

@@ -18,7 +18,15 @@ class HtmlTokenizer
 {
 public:
     // The states the tree builder switches to (after <title>, <style>, <plaintext>, ...).
-    enum class State { Data, RcData, RawText, ScriptData, PlainText, CdataSection };
+    enum class State
+    {
+        Data,
+        RcData,
+        RawText,
+        ScriptData,
+        PlainText,
+        CdataSection
+    };
 
     HtmlTokenizer(std::string_view utf8, ParseArena &arena);
 
@@ -37,24 +45,70 @@ public:
 private:
     // The tokenizer's states, but for character references, end tags in text and the
     // "script" that escapes script data, which are each read ahead in one go.
-    enum class Mode : unsigned char {
-        Data, RcData, RawText, ScriptData, PlainText, TagOpen, EndTagOpen, TagName,
-        RcDataLessThan, RawTextLessThan, ScriptDataLessThan, ScriptDataEscapeStart,
-        ScriptDataEscapeStartDash, ScriptDataEscaped, ScriptDataEscapedDash,
-        ScriptDataEscapedDashDash, ScriptDataEscapedLessThan, ScriptDataDoubleEscaped,
-        ScriptDataDoubleEscapedDash, ScriptDataDoubleEscapedDashDash,
-        ScriptDataDoubleEscapedLessThan, BeforeAttributeName, AttributeName,
-        AfterAttributeName, BeforeAttributeValue, AttributeValueDoubleQuoted,
-        AttributeValueSingleQuoted, AttributeValueUnquoted, AfterAttributeValueQuoted,
-        SelfClosingStartTag, BogusComment, MarkupDeclarationOpen, CommentStart,
-        CommentStartDash, Comment, CommentLessThan, CommentLessThanBang,
-        CommentLessThanBangDash, CommentLessThanBangDashDash, CommentEndDash, CommentEnd,
-        CommentEndBang, Doctype, BeforeDoctypeName, DoctypeName, AfterDoctypeName,
-        AfterDoctypePublicKeyword, BeforeDoctypePublicId, DoctypePublicIdDoubleQuoted,
-        DoctypePublicIdSingleQuoted, AfterDoctypePublicId, BetweenDoctypePublicAndSystemIds,
-        AfterDoctypeSystemKeyword, BeforeDoctypeSystemId, DoctypeSystemIdDoubleQuoted,
-        DoctypeSystemIdSingleQuoted, AfterDoctypeSystemId, BogusDoctype, CdataSection,
-        CdataSectionBracket, CdataSectionEnd, Finished
+    enum class Mode : unsigned char
+    {
+        Data,
+        RcData,
+        RawText,
+        ScriptData,
+        PlainText,
+        TagOpen,
+        EndTagOpen,
+        TagName,
+        RcDataLessThan,
+        RawTextLessThan,
+        ScriptDataLessThan,
+        ScriptDataEscapeStart,
+        ScriptDataEscapeStartDash,
+        ScriptDataEscaped,
+        ScriptDataEscapedDash,
+        ScriptDataEscapedDashDash,
+        ScriptDataEscapedLessThan,
+        ScriptDataDoubleEscaped,
+        ScriptDataDoubleEscapedDash,
+        ScriptDataDoubleEscapedDashDash,
+        ScriptDataDoubleEscapedLessThan,
+        BeforeAttributeName,
+        AttributeName,
+        AfterAttributeName,
+        BeforeAttributeValue,
+        AttributeValueDoubleQuoted,
+        AttributeValueSingleQuoted,
+        AttributeValueUnquoted,
+        AfterAttributeValueQuoted,
+        SelfClosingStartTag,
+        BogusComment,
+        MarkupDeclarationOpen,
+        CommentStart,
+        CommentStartDash,
+        Comment,
+        CommentLessThan,
+        CommentLessThanBang,
+        CommentLessThanBangDash,
+        CommentLessThanBangDashDash,
+        CommentEndDash,
+        CommentEnd,
+        CommentEndBang,
+        Doctype,
+        BeforeDoctypeName,
+        DoctypeName,
+        AfterDoctypeName,
+        AfterDoctypePublicKeyword,
+        BeforeDoctypePublicId,
+        DoctypePublicIdDoubleQuoted,
+        DoctypePublicIdSingleQuoted,
+        AfterDoctypePublicId,
+        BetweenDoctypePublicAndSystemIds,
+        AfterDoctypeSystemKeyword,
+        BeforeDoctypeSystemId,
+        DoctypeSystemIdDoubleQuoted,
+        DoctypeSystemIdSingleQuoted,
+        AfterDoctypeSystemId,
+        BogusDoctype,
+        CdataSection,
+        CdataSectionBracket,
+        CdataSectionEnd,
+        Finished
     };
 
     void run();
@@ -63,9 +117,57 @@ private:
     void take(TokenText &out);
     void takeReplacingNull(TokenText &out);
     void takeLowercased(TokenText &out);
+    void takeRun(TokenText &out, const bool *stops);
+    bool startsWith(std::string_view word, bool ignoreCase) const;
+
+    // One function per state of the standard, or per family of states that differ only in a
+    // quote, a dash or the text they return to.
+    void dataState();
+    void textState(const bool *stops, Mode lessThanSign, bool references);
+    void tagOpenState();
+    void endTagOpenState();
+    void tagNameState();
+    void textLessThanSignState(Mode textMode);
+    void textEndTagOpenState(Mode textMode);
+    void scriptDataEscapeStartState(Mode onDash);
+    void scriptDataEscapedState(bool doubly);
+    void scriptDataEscapedDashState(bool doubly, bool dashDash);
+    void scriptDataEscapedLessThanSignState();
+    void scriptDataDoubleEscapedLessThanSignState();
+    void doubleEscapeStartOrEndState(Mode onScript, Mode otherwise);
+    void beforeAttributeNameState();
+    void attributeNameState();
+    void afterAttributeNameState();
+    void beforeAttributeValueState();
+    void attributeValueQuotedState(char quote, const bool *stops);
+    void attributeValueUnquotedState();
+    void afterAttributeValueQuotedState();
+    void selfClosingStartTagState();
+    void bogusCommentState();
+    void markupDeclarationOpenState();
+    void commentStartState();
+    void commentStartDashState();
+    void commentState();
+    void commentLessThanSignState();
+    void commentLessThanSignBangState();
+    void commentLessThanSignBangDashState();
+    void commentLessThanSignBangDashDashState();
+    void commentEndDashState();
+    void commentEndState();
+    void commentEndBangState();
+    void doctypeState();
+    void beforeDoctypeNameState();
+    void doctypeNameState();
+    void afterDoctypeNameState();
+    void beforeDoctypeIdentifierState(bool system, bool afterKeyword);
+    void doctypeIdentifierQuotedState(bool system, char quote);
+    void afterDoctypePublicIdentifierState();
+    void afterDoctypeSystemIdentifierState();
+    void bogusDoctypeState();
+    void cdataSectionState();
+    void cdataSectionBracketState();
+    void cdataSectionEndState();
     void consumeCharacterReference(TokenText &out, bool inAttribute);
-    void endTagOrText(Mode textMode);
-    void scriptEscapeChange(Mode onScript, Mode otherwise);
 
     void startTag(bool isEndTag);
     void startAttribute();
