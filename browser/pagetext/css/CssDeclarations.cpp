@@ -2,6 +2,7 @@
 
 #include "CssText.h"
 #include "HtmlNodes.h"
+#include "WorkCounter.h"
 
 #include <optional>
 
@@ -136,6 +137,8 @@ QByteArray normalizedValue(QByteArrayView value)
 
 std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
 {
+    // The searches and trims below each read the declaration at most once.
+    WorkCounter::add(text.size());
     const qsizetype colon = text.indexOf(':');
     if (colon < 0)
         return std::nullopt;

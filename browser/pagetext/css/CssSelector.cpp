@@ -1,22 +1,43 @@
 // Matching CssSelector against elements.
 #include "CssSelector.h"
 
+#include "CssStringMatch.h"
 #include "CssText.h"
 #include "HtmlNodes.h"
+#include "WorkCounter.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
-const HtmlNode *siblingElement(const HtmlNode *element, int step)
+// Charges the budget for the node passed on the way.
+const HtmlNode *siblingElement(const HtmlNode *element, int step, CssMatchContext &context)
 {
+    std::uint64_t passed = 0;
+    const HtmlNode *found = nullptr;
     for (const HtmlNode *sibling = step < 0 ? element->previousSibling : element->nextSibling;
          sibling; sibling = step < 0 ? sibling->previousSibling : sibling->nextSibling) {
-        if (isElement(sibling))
-            return sibling;
+        ++passed;
+        if (isElement(sibling)) {
+            found = sibling;
+            break;
+        }
     }
-    return nullptr;
+    WorkCounter::add(passed);
+    context.spend(passed);
+    return found;
+}
+
+// An attribute's value; looking it up costs a step per attribute of the element.
+std::optional<std::string_view> attribute(const HtmlNode *element, std::string_view name,
+                                          CssMatchContext &context)
+{
+    const std::uint32_t count = asElement(element)->attributeCount;
+    WorkCounter::add(count);
+    context.spend(count);
+    return attributeValue(element, name);
 }
 
 bool nthMatches(int a, int b, int position)
@@ -27,37 +48,26 @@ bool nthMatches(int a, int b, int position)
     return offset % a == 0 && offset / a >= 0;
 }
 
-bool equalsCase(std::string_view a, std::string_view b, bool ignoreCase)
-{
-    return ignoreCase ? equalsIgnoringAsciiCase(QByteArrayView(a.data(), qsizetype(a.size())),
-                                                QByteArrayView(b.data(), qsizetype(b.size())))
-                      : a == b;
-}
-
-bool containsWord(std::string_view list, std::string_view word, bool ignoreCase)
-{
-    if (word.empty())
-        return false;
-    return anyCssWord(
-        list, [&](std::string_view candidate) { return equalsCase(candidate, word, ignoreCase); });
-}
-
-bool attributeMatches(const CssAttributeCondition &condition, const HtmlNode *element)
+bool attributeMatches(const CssAttributeCondition &condition, const HtmlNode *element,
+                      CssMatchContext &context)
 {
     using Operator = CssAttributeCondition::Operator;
-    const auto found = attributeValue(element, condition.name);
+    const auto found = attribute(element, condition.name, context);
     if (!found)
         return false;
     const std::string_view value = *found;
     const std::string_view wanted(condition.value);
     const bool ignoreCase = condition.ignoreCase;
+    context.spend(value.size() + wanted.size());
     switch (condition.op) {
     case Operator::Exists:
         return true;
     case Operator::Equals:
         return equalsCase(value, wanted, ignoreCase);
     case Operator::Includes:
-        return containsWord(value, wanted, ignoreCase);
+        return !wanted.empty() && anyCssWord(value, [&](std::string_view word) {
+            return equalsCase(word, wanted, ignoreCase);
+        });
     case Operator::DashMatch:
         return equalsCase(value, wanted, ignoreCase) ||
                (value.size() > wanted.size() && value[wanted.size()] == '-' &&
@@ -69,13 +79,7 @@ bool attributeMatches(const CssAttributeCondition &condition, const HtmlNode *el
         return !wanted.empty() && value.size() >= wanted.size() &&
                equalsCase(value.substr(value.size() - wanted.size()), wanted, ignoreCase);
     case Operator::Substring:
-        if (wanted.empty() || value.size() < wanted.size())
-            return false;
-        for (size_t at = 0; at + wanted.size() <= value.size(); ++at) {
-            if (equalsCase(value.substr(at, wanted.size()), wanted, ignoreCase))
-                return true;
-        }
-        return false;
+        return containsSubstring(value, wanted, ignoreCase);
     }
     return false;
 }
@@ -91,18 +95,25 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
     case Kind::Root:
         return !parentElement(element);
     case Kind::Empty: {
+        std::uint64_t visited = 0;
+        bool empty = true;
         for (const HtmlNode *child = element->firstChild; child; child = child->nextSibling) {
-            if (isElement(child) || (isTextNode(child) && !textOf(child).empty()))
-                return false;
+            ++visited;
+            if (isElement(child) || (isTextNode(child) && !textOf(child).empty())) {
+                empty = false;
+                break;
+            }
         }
-        return true;
+        WorkCounter::add(visited);
+        context.spend(visited);
+        return empty;
     }
     case Kind::FirstChild:
-        return !siblingElement(element, -1);
+        return !siblingElement(element, -1, context);
     case Kind::LastChild:
-        return !siblingElement(element, 1);
+        return !siblingElement(element, 1, context);
     case Kind::OnlyChild:
-        return !siblingElement(element, -1) && !siblingElement(element, 1);
+        return !siblingElement(element, -1, context) && !siblingElement(element, 1, context);
     case Kind::FirstOfType:
         return context.positionOf(element).indexOfType == 1;
     case Kind::LastOfType: {
@@ -123,7 +134,7 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
     }
     case Kind::Link:
         return (isHtmlElement(element, HtmlTag::A) || isHtmlElement(element, HtmlTag::Area)) &&
-               attributeValue(element, "href").has_value();
+               attribute(element, "href", context).has_value();
     case Kind::Not:
         return std::none_of(pseudo.arguments.begin(), pseudo.arguments.end(),
                             [&](const CssCompound &argument) {
@@ -140,7 +151,8 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
 
 bool compoundMatches(const CssCompound &compound, const HtmlNode *element, CssMatchContext &context)
 {
-    if (!context.spend())
+    WorkCounter::add();
+    if (!context.spend(1))
         return false;
     const bool quirks = context.quirksMode();
     if (!compound.tag.empty()) {
@@ -151,25 +163,25 @@ bool compoundMatches(const CssCompound &compound, const HtmlNode *element, CssMa
             return false;
     }
     if (!compound.ids.empty()) {
-        const auto value = attributeValue(element, "id");
+        const auto value = attribute(element, "id", context);
         if (!value)
             return false;
         for (const std::string &id : compound.ids) {
+            context.spend(id.size());
             if (!equalsCase(*value, id, quirks))
                 return false;
         }
     }
     if (!compound.classes.empty()) {
-        const auto value = attributeValue(element, "class");
-        if (!value)
-            return false;
+        const CssWordList &classes = context.classesOf(element);
         for (const std::string &name : compound.classes) {
-            if (!containsWord(*value, name, quirks))
+            context.spend(name.size());
+            if (!classes.contains(name))
                 return false;
         }
     }
     for (const CssAttributeCondition &condition : compound.attributes) {
-        if (!attributeMatches(condition, element))
+        if (!attributeMatches(condition, element, context))
             return false;
     }
     for (const CssPseudoClass &pseudo : compound.pseudoClasses) {
@@ -180,13 +192,44 @@ bool compoundMatches(const CssCompound &compound, const HtmlNode *element, CssMa
 }
 
 // Pruning as browsers do it: a failure can rule out the element's other candidates too.
-enum class Match
+enum class Match : std::uint8_t
 {
     Matches,
     FailsLocally,
     FailsAllSiblings,
     FailsCompletely
 };
+
+Match matchFrom(const CssSelector &selector, size_t index, const HtmlNode *element,
+                CssMatchContext &context);
+
+// Tries step `index - 1` of the selector at `start` and the elements `next` leads to from
+// there, until `settles` accepts an outcome; `runOut` when none does. The outcome is the
+// same from every element passed, so it is remembered for each: a rule such as "p div" then
+// walks each ancestor once for the whole page, not once per descendant.
+template <typename Next, typename Settles>
+Match walk(const CssSelector &selector, size_t index, const HtmlNode *start, Next next,
+           Settles settles, Match runOut, CssMatchContext &context)
+{
+    std::vector<const HtmlNode *> passed;
+    Match outcome = runOut;
+    for (const HtmlNode *at = start; at; at = next(at)) {
+        WorkCounter::add();
+        if (const auto known = context.walkOutcome(&selector, index, at)) {
+            outcome = Match(*known);
+            break;
+        }
+        passed.push_back(at);
+        const Match match = matchFrom(selector, index - 1, at, context);
+        if (settles(match)) {
+            outcome = match;
+            break;
+        }
+    }
+    for (const HtmlNode *node : passed)
+        context.rememberWalk(&selector, index, node, std::uint8_t(outcome));
+    return outcome;
+}
 
 Match matchFrom(const CssSelector &selector, size_t index, const HtmlNode *element,
                 CssMatchContext &context)
@@ -197,13 +240,10 @@ Match matchFrom(const CssSelector &selector, size_t index, const HtmlNode *eleme
         return Match::Matches;
     switch (selector.combinators[index - 1]) {
     case CssCombinator::Descendant:
-        for (const HtmlNode *ancestor = parentElement(element); ancestor;
-             ancestor = parentElement(ancestor)) {
-            const Match match = matchFrom(selector, index - 1, ancestor, context);
-            if (match == Match::Matches || match == Match::FailsCompletely)
-                return match;
-        }
-        return Match::FailsCompletely;
+        return walk(
+            selector, index, parentElement(element), parentElement,
+            [](Match match) { return match == Match::Matches || match == Match::FailsCompletely; },
+            Match::FailsCompletely, context);
     case CssCombinator::Child: {
         const HtmlNode *parent = parentElement(element);
         if (!parent)
@@ -213,58 +253,26 @@ Match matchFrom(const CssSelector &selector, size_t index, const HtmlNode *eleme
                                                                           : Match::FailsAllSiblings;
     }
     case CssCombinator::NextSibling: {
-        const HtmlNode *sibling = siblingElement(element, -1);
+        const HtmlNode *sibling = siblingElement(element, -1, context);
         if (!sibling)
             return Match::FailsAllSiblings;
         return matchFrom(selector, index - 1, sibling, context);
     }
     case CssCombinator::SubsequentSibling:
-        for (const HtmlNode *sibling = siblingElement(element, -1); sibling;
-             sibling = siblingElement(sibling, -1)) {
-            const Match match = matchFrom(selector, index - 1, sibling, context);
-            if (match != Match::FailsLocally)
-                return match;
-        }
-        return Match::FailsAllSiblings;
+        return walk(
+            selector, index, siblingElement(element, -1, context),
+            [&context](const HtmlNode *sibling) { return siblingElement(sibling, -1, context); },
+            [](Match match) { return match != Match::FailsLocally; }, Match::FailsAllSiblings,
+            context);
     }
     return Match::FailsCompletely;
 }
 
 } // namespace
 
-const CssMatchContext::Position &CssMatchContext::positionOf(const HtmlNode *element)
-{
-    if (const auto found = m_positions.find(element); found != m_positions.end())
-        return found->second;
-    // Count the whole family once.
-    if (!element->parent)
-        return m_positions[element] = Position{1, 1, 1, 1};
-    std::unordered_map<std::string, int> typeCounts;
-    const auto typeKey = [](const HtmlNode *node) {
-        return std::to_string(int(namespaceOf(node))) + ':' + std::string(elementName(node));
-    };
-    int count = 0;
-    for (const HtmlNode *sibling = element->parent->firstChild; sibling;
-         sibling = sibling->nextSibling) {
-        if (!isElement(sibling))
-            continue;
-        Position &position = m_positions[sibling];
-        position.index = ++count;
-        position.indexOfType = ++typeCounts[typeKey(sibling)];
-    }
-    for (const HtmlNode *sibling = element->parent->firstChild; sibling;
-         sibling = sibling->nextSibling) {
-        if (!isElement(sibling))
-            continue;
-        Position &position = m_positions[sibling];
-        position.count = count;
-        position.countOfType = typeCounts[typeKey(sibling)];
-    }
-    return m_positions[element];
-}
-
 bool cssSelectorMatches(const CssSelector &selector, const HtmlNode *element,
                         CssMatchContext &context)
 {
+    context.setSubject(element);
     return matchFrom(selector, selector.compounds.size() - 1, element, context) == Match::Matches;
 }

@@ -2,11 +2,12 @@
 
 #include <QByteArrayView>
 
+#include "CssMatchContext.h"
+
 #include "HtmlNodes.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 struct CssAttributeCondition
@@ -84,37 +85,6 @@ struct CssSelector
 // that can never match a page without script or pointer (":hover", "::before"), are left
 // out; the others stand.
 std::vector<CssSelector> parseCssSelectorList(QByteArrayView text);
-
-// What matching keeps from element to element of one page: the quirks-mode case rule, the
-// positions of siblings (counted once per parent, for :nth-child and the like), and a budget
-// of work. Once the budget is spent nothing matches any more: a style sheet built to make
-// matching slow costs its page the rest of its rules, not unbounded time.
-class CssMatchContext
-{
-public:
-    explicit CssMatchContext(bool quirksMode, std::int64_t budget = 20'000'000)
-        : m_quirksMode(quirksMode), m_budget(budget)
-    {}
-
-    bool quirksMode() const { return m_quirksMode; }
-    // Takes one step of work from the budget; false once it is spent.
-    bool spend() { return m_budget-- > 0; }
-    bool exhausted() const { return m_budget <= 0; }
-
-    struct Position
-    {
-        int index = 0;       // 1-based, among the element siblings
-        int count = 0;       // element siblings, the element included
-        int indexOfType = 0; // the same among siblings of its type
-        int countOfType = 0;
-    };
-    const Position &positionOf(const HtmlNode *element);
-
-private:
-    bool m_quirksMode;
-    std::int64_t m_budget;
-    std::unordered_map<const HtmlNode *, Position> m_positions;
-};
 
 // Whether the element matches. Class and id names compare case-insensitively in quirks mode.
 bool cssSelectorMatches(const CssSelector &selector, const HtmlNode *element,

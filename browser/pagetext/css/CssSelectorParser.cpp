@@ -4,6 +4,7 @@
 #include "AsciiText.h"
 #include "CssText.h"
 #include "HtmlNodes.h"
+#include "WorkCounter.h"
 
 #include <algorithm>
 #include <optional>
@@ -60,7 +61,12 @@ class SelectorReader
 public:
     explicit SelectorReader(QByteArrayView text) : m_text(text) {}
 
-    bool atEnd() const { return m_pos >= m_text.size(); }
+    // Each loop of the reader asks this once per byte it takes: the step counter sees them.
+    bool atEnd() const
+    {
+        WorkCounter::add();
+        return m_pos >= m_text.size();
+    }
     char peek(qsizetype ahead = 0) const
     {
         return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : '\0';
@@ -201,6 +207,7 @@ std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &sp
 std::optional<std::pair<int, int>> parseNth(QByteArrayView text)
 {
     QByteArray compact;
+    WorkCounter::add(text.size());
     for (const char c : text) {
         if (!isAsciiWhitespace(c))
             compact += toLowerAscii(c);

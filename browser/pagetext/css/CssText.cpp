@@ -1,13 +1,17 @@
 #include "CssText.h"
 
+#include "WorkCounter.h"
+
 QByteArray withoutCssComments(QByteArrayView text)
 {
+    WorkCounter::add(text.size());
     if (!text.contains("/*"))
         return text.toByteArray();
     QByteArray out;
     out.reserve(text.size());
     char quote = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        WorkCounter::add();
         const char c = text[i];
         if (quote) {
             out += c;
@@ -21,6 +25,7 @@ QByteArray withoutCssComments(QByteArrayView text)
             const qsizetype close = text.sliced(i + 2).indexOf("*/");
             if (close < 0)
                 break;
+            WorkCounter::add(close);
             i += 2 + close + 1;
             out += ' ';
             continue;
@@ -39,6 +44,7 @@ std::vector<QByteArrayView> splitCssTopLevel(QByteArrayView text, char separator
     qsizetype start = 0;
     int depth = 0;
     char quote = 0;
+    WorkCounter::add(text.size() + 1);
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const char c = i < text.size() ? text[i] : separator;
         if (quote) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AsciiText.h"
+#include "WorkCounter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,9 +13,9 @@
 
 // Calls visit(word) for each white-space separated word of a list such as a class attribute;
 // stops early, returning true, when visit returns true.
-template <typename Visit>
-bool anyCssWord(std::string_view list, Visit visit)
+template <typename Visit> bool anyCssWord(std::string_view list, Visit visit)
 {
+    WorkCounter::add(list.size());
     size_t start = 0;
     while (start < list.size()) {
         while (start < list.size() && isAsciiWhitespace(list[start]))

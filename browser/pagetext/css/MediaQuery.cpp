@@ -2,6 +2,7 @@
 
 #include "AsciiText.h"
 #include "CssText.h"
+#include "WorkCounter.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,8 +24,21 @@ bool equalsNoCase(QByteArrayView text, const char *word)
 
 struct Token
 {
-    enum class Kind { Ident, Number, Dimension, Function, Open, Close, Colon, Slash, Less,
-                      Greater, Equal, Other };
+    enum class Kind
+    {
+        Ident,
+        Number,
+        Dimension,
+        Function,
+        Open,
+        Close,
+        Colon,
+        Slash,
+        Less,
+        Greater,
+        Equal,
+        Other
+    };
     Kind kind = Kind::Other;
     QByteArrayView text; // Ident and Function names, Dimension units
     double number = 0;
@@ -46,14 +60,14 @@ bool tokenize(QByteArrayView text, std::vector<Token> &tokens)
 {
     qsizetype pos = 0;
     while (pos < text.size()) {
+        WorkCounter::add();
         const char c = text[pos];
         Token token;
-        const bool startsNumber =
-            (c >= '0' && c <= '9') ||
-            ((c == '.' || c == '+' || c == '-') && pos + 1 < text.size() &&
-             ((text[pos + 1] >= '0' && text[pos + 1] <= '9') ||
-              (c != '.' && text[pos + 1] == '.' && pos + 2 < text.size() &&
-               text[pos + 2] >= '0' && text[pos + 2] <= '9')));
+        const bool startsNumber = (c >= '0' && c <= '9') ||
+                                  ((c == '.' || c == '+' || c == '-') && pos + 1 < text.size() &&
+                                   ((text[pos + 1] >= '0' && text[pos + 1] <= '9') ||
+                                    (c != '.' && text[pos + 1] == '.' && pos + 2 < text.size() &&
+                                     text[pos + 2] >= '0' && text[pos + 2] <= '9')));
         if (isAsciiWhitespace(c)) {
             ++pos;
             continue;
@@ -84,19 +98,35 @@ bool tokenize(QByteArrayView text, std::vector<Token> &tokens)
             while (end < text.size() && isNameChar(text[end]))
                 ++end;
             token.text = text.sliced(pos, end - pos);
-            token.kind = end < text.size() && text[end] == '(' ? Token::Kind::Function
-                                                                 : Token::Kind::Ident;
+            token.kind =
+                end < text.size() && text[end] == '(' ? Token::Kind::Function : Token::Kind::Ident;
             pos = token.kind == Token::Kind::Function ? end + 1 : end;
         } else {
             switch (c) {
-            case '(': token.kind = Token::Kind::Open; break;
-            case ')': token.kind = Token::Kind::Close; break;
-            case ':': token.kind = Token::Kind::Colon; break;
-            case '/': token.kind = Token::Kind::Slash; break;
-            case '<': token.kind = Token::Kind::Less; break;
-            case '>': token.kind = Token::Kind::Greater; break;
-            case '=': token.kind = Token::Kind::Equal; break;
-            default: token.kind = Token::Kind::Other; break;
+            case '(':
+                token.kind = Token::Kind::Open;
+                break;
+            case ')':
+                token.kind = Token::Kind::Close;
+                break;
+            case ':':
+                token.kind = Token::Kind::Colon;
+                break;
+            case '/':
+                token.kind = Token::Kind::Slash;
+                break;
+            case '<':
+                token.kind = Token::Kind::Less;
+                break;
+            case '>':
+                token.kind = Token::Kind::Greater;
+                break;
+            case '=':
+                token.kind = Token::Kind::Equal;
+                break;
+            default:
+                token.kind = Token::Kind::Other;
+                break;
             }
             ++pos;
         }
@@ -107,7 +137,12 @@ bool tokenize(QByteArrayView text, std::vector<Token> &tokens)
 
 // Media queries use three-valued logic: a condition on something unknown is neither true
 // nor false, and a query that ends up unknown does not hold.
-enum class Truth { False, True, Unknown };
+enum class Truth
+{
+    False,
+    True,
+    Unknown
+};
 
 Truth negate(Truth value)
 {
@@ -136,7 +171,15 @@ Truth truth(bool value)
 }
 
 // How a feature's values are read and what the screen's value is.
-enum class ValueKind { Length, Resolution, Ratio, Integer, Number, Keyword };
+enum class ValueKind
+{
+    Length,
+    Resolution,
+    Ratio,
+    Integer,
+    Number,
+    Keyword
+};
 
 struct Feature
 {
@@ -232,10 +275,19 @@ double lengthUnit(QByteArrayView unit)
         double pixels;
     };
     static constexpr Unit kUnits[] = {
-        {"px", 1},       {"em", kFontSize},   {"rem", kFontSize},          {"in", 96},
-        {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6},           {"pt", 96.0 / 72},
-        {"pc", 16},      {"vw", kScreenWidth / 100}, {"vh", kScreenHeight / 100},
-        {"vmin", kScreenHeight / 100}, {"vmax", kScreenWidth / 100},
+        {"px", 1},
+        {"em", kFontSize},
+        {"rem", kFontSize},
+        {"in", 96},
+        {"cm", 96 / 2.54},
+        {"mm", 96 / 25.4},
+        {"q", 96 / 101.6},
+        {"pt", 96.0 / 72},
+        {"pc", 16},
+        {"vw", kScreenWidth / 100},
+        {"vh", kScreenHeight / 100},
+        {"vmin", kScreenHeight / 100},
+        {"vmax", kScreenWidth / 100},
     };
     for (const Unit &u : kUnits) {
         if (equalsNoCase(unit, u.name))
@@ -343,16 +395,20 @@ private:
             return Truth::Unknown;
         }
         ++m_pos;
-        const std::size_t start = m_pos;
+        // Brackets nested deeper than any real query are read as unknown, without recursion.
+        if (m_depth >= kMaxNesting)
+            return skipToClose(ok);
         bool inner = true;
-        Truth result = isKind(0, Token::Kind::Open) || isKeyword(0, "not")
-                           ? condition(true, inner)
-                           : feature(inner);
+        ++m_depth;
+        Truth result = isKind(0, Token::Kind::Open) || isKeyword(0, "not") ? condition(true, inner)
+                                                                           : feature(inner);
+        --m_depth;
         if (inner && isKind(0, Token::Kind::Close)) {
             ++m_pos;
             return result;
         }
-        m_pos = start;
+        // What the failed reading consumed is balanced, so the skip goes on from where it
+        // stopped: starting again from the bracket would make nested failures quadratic.
         return skipToClose(ok);
     }
 
@@ -361,6 +417,7 @@ private:
     {
         int depth = 1;
         for (; m_pos < m_tokens.size(); ++m_pos) {
+            WorkCounter::add();
             const Token::Kind kind = m_tokens[m_pos].kind;
             if (kind == Token::Kind::Open || kind == Token::Kind::Function) {
                 ++depth;
@@ -452,12 +509,18 @@ private:
     static bool compare(double left, int op, double right)
     {
         switch (op) {
-        case -2: return left < right;
-        case -1: return left <= right;
-        case 0: return left == right;
-        case 1: return left >= right;
-        case 2: return left > right;
-        default: return false;
+        case -2:
+            return left < right;
+        case -1:
+            return left <= right;
+        case 0:
+            return left == right;
+        case 1:
+            return left >= right;
+        case 2:
+            return left > right;
+        default:
+            return false;
         }
     }
 
@@ -496,7 +559,8 @@ private:
     Truth booleanContext(const Feature &feature)
     {
         if (feature.kind == ValueKind::Keyword)
-            return truth(!feature.falseKeyword || !equalsNoCase(feature.falseKeyword, feature.keyword));
+            return truth(!feature.falseKeyword ||
+                         !equalsNoCase(feature.falseKeyword, feature.keyword));
         return truth(feature.value != 0);
     }
 
@@ -523,8 +587,10 @@ private:
         const std::size_t valueStart = m_pos;
         std::size_t at = m_pos;
         while (at < m_tokens.size() && m_tokens[at].kind != Token::Kind::Ident &&
-               m_tokens[at].kind != Token::Kind::Close)
+               m_tokens[at].kind != Token::Kind::Close) {
+            WorkCounter::add();
             ++at;
+        }
         if (at >= m_tokens.size() || m_tokens[at].kind != Token::Kind::Ident) {
             ok = false;
             return Truth::Unknown;
@@ -560,8 +626,11 @@ private:
         return both(result, truth(compare(feature.value, secondOp, second.number)));
     }
 
+    static constexpr int kMaxNesting = 32;
+
     const std::vector<Token> &m_tokens;
     std::size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "CssText.h"
 #include "DefaultStyle.h"
 #include "HtmlNodes.h"
+#include "WorkCounter.h"
 
 #include <array>
 #include <cstdint>
@@ -72,6 +73,7 @@ StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, boo
 {
     for (const QByteArrayView text : styleSheets)
         appendStyleSheet(text, m_rules);
+    WorkCounter::add(m_rules.rules.size());
     for (std::uint32_t rule = 0; rule < m_rules.rules.size(); ++rule)
         index(rule);
 }
@@ -80,6 +82,7 @@ StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, boo
 const std::string &StyleResolver::key(std::string_view name) const
 {
     m_key.assign(name);
+    WorkCounter::add(name.size());
     if (m_matching.quirksMode()) {
         for (char &c : m_key)
             c = toLowerAscii(c);
@@ -104,6 +107,7 @@ void StyleResolver::index(std::uint32_t rule)
 
 void StyleResolver::addCandidates(const Bucket &bucket) const
 {
+    WorkCounter::add(bucket.size());
     m_candidates.insert(m_candidates.end(), bucket.begin(), bucket.end());
 }
 
@@ -125,13 +129,13 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
     Winners winners;
     m_candidates.clear();
     if (!m_rules.rules.empty() && !m_matching.exhausted()) {
+        m_matching.setSubject(element);
         if (const auto id = attributeValue(element, "id"); id && !id->empty())
             addCandidates(m_byId, *id);
-        if (const auto classes = attributeValue(element, "class")) {
-            anyCssWord(*classes, [&](std::string_view word) {
+        // Each distinct class once: a rule comes from one bucket, so no rule is tried twice.
+        if (!m_byClass.empty()) {
+            for (const std::string_view word : m_matching.classesOf(element).words())
                 addCandidates(m_byClass, word);
-                return false;
-            });
         }
         const HtmlTag tag = tagOf(element);
         if (tag != HtmlTag::Unknown)
@@ -139,12 +143,12 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
         else if (!m_byOtherTag.empty())
             addCandidates(m_byOtherTag, elementName(element));
         addCandidates(m_universal);
-        // A rule seen twice (a class listed twice) wins or loses the same way twice.
     }
     for (const std::uint32_t index : m_candidates) {
         const StyleRules::Rule &rule = m_rules.rules[index];
         if (!cssSelectorMatches(rule.selector, element, m_matching))
             continue;
+        WorkCounter::add(m_rules.blocks[rule.block].size());
         for (const CssDeclaration &declaration : m_rules.blocks[rule.block])
             consider(winners, declaration, false, rule.selector.specificity, rule.order);
     }

@@ -2,6 +2,7 @@
 
 #include "CssText.h"
 #include "HtmlNodes.h"
+#include "WorkCounter.h"
 
 #include <cctype>
 #include <cstring>
@@ -15,6 +16,7 @@ qsizetype skipString(QByteArrayView css, qsizetype pos)
 {
     const char quote = css[pos];
     for (++pos; pos < css.size(); ++pos) {
+        WorkCounter::add();
         if (css[pos] == '\\')
             ++pos;
         else if (css[pos] == quote || css[pos] == '\n')
@@ -28,6 +30,7 @@ qsizetype findTopLevel(QByteArrayView css, qsizetype pos, qsizetype end, const c
 {
     int depth = 0;
     while (pos < end) {
+        WorkCounter::add();
         const char c = css[pos];
         if (c == '"' || c == '\'') {
             pos = skipString(css, pos);
@@ -49,6 +52,7 @@ qsizetype matchingBrace(QByteArrayView css, qsizetype open, qsizetype end)
 {
     int depth = 0;
     for (qsizetype pos = open; pos < end;) {
+        WorkCounter::add();
         const char c = css[pos];
         if (c == '"' || c == '\'') {
             pos = skipString(css, pos);
@@ -78,6 +82,7 @@ QByteArray declarationsOnly(QByteArrayView block)
         }
         // The nested rule's selector runs back to the last declaration's ';'.
         const QByteArrayView before = block.sliced(pos, open - pos);
+        WorkCounter::add(before.size());
         const qsizetype semicolon = before.lastIndexOf(';');
         if (semicolon >= 0)
             out += before.first(semicolon + 1);
@@ -91,14 +96,18 @@ QByteArrayView atKeyword(QByteArrayView css, qsizetype &pos, qsizetype end)
     const qsizetype start = ++pos;
     while (pos < end && (std::isalnum(static_cast<unsigned char>(css[pos])) || css[pos] == '-'))
         ++pos;
+    WorkCounter::add(pos - start);
     return css.sliced(start, pos - start);
 }
 
 void appendRules(QByteArrayView css, qsizetype pos, qsizetype end, int nesting, StyleRules &rules)
 {
     while (pos < end) {
-        while (pos < end && isAsciiWhitespace(css[pos]))
+        WorkCounter::add();
+        while (pos < end && isAsciiWhitespace(css[pos])) {
+            WorkCounter::add();
             ++pos;
+        }
         if (pos >= end)
             break;
         if (css.sliced(pos).startsWith("<!--")) {

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "CssStringMatch.h"
+
+#include "HtmlNodes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+// What selector matching keeps from element to element of one page: the quirks-mode case
+// rule, the positions of siblings (counted once per parent, for :nth-child and the like), the
+// split class lists, the outcomes of walks over ancestors and siblings, and a budget of work.
+//
+// The budget is charged by the steps matching takes: one per compound tried, plus every byte
+// compared and every node passed. Once it is spent nothing matches any more: a style sheet
+// built to make matching slow costs its page the rest of its rules, not unbounded time. No
+// ordinary page comes near it (the 10 MiB benchmark page takes well under a tenth of it).
+class CssMatchContext
+{
+public:
+    static constexpr std::int64_t kDefaultBudget = 200'000'000;
+
+    explicit CssMatchContext(bool quirksMode, std::int64_t budget = kDefaultBudget)
+        : m_quirksMode(quirksMode), m_budget(budget)
+    {}
+
+    bool quirksMode() const { return m_quirksMode; }
+    // Takes `steps` from the budget; false once it is spent. (The step counter is told by
+    // the loops themselves.)
+    bool spend(std::uint64_t steps);
+    bool exhausted() const { return m_budget <= 0; }
+
+    struct Position
+    {
+        int index = 0;       // 1-based, among the element siblings
+        int count = 0;       // element siblings, the element included
+        int indexOfType = 0; // the same among siblings of its type
+        int countOfType = 0;
+    };
+    const Position &positionOf(const HtmlNode *element);
+
+    // The element's class attribute split into words (compared without case in quirks mode).
+    // The element being styled keeps its list while matching visits its ancestors and siblings.
+    const CssWordList &classesOf(const HtmlNode *element);
+    void setSubject(const HtmlNode *element) { m_subject = element; }
+
+    // The remembered outcome of the walk that step `step` of `selector` starts at `element`.
+    std::optional<std::uint8_t> walkOutcome(const void *selector, std::size_t step,
+                                            const HtmlNode *element) const;
+    void rememberWalk(const void *selector, std::size_t step, const HtmlNode *element,
+                      std::uint8_t outcome);
+
+private:
+    struct ClassSlot
+    {
+        const HtmlNode *element = nullptr;
+        CssWordList words;
+    };
+    struct WalkKey
+    {
+        const void *selector;
+        std::size_t step;
+        const HtmlNode *element;
+        bool operator==(const WalkKey &other) const
+        {
+            return selector == other.selector && step == other.step && element == other.element;
+        }
+    };
+    struct WalkKeyHash
+    {
+        std::size_t operator()(const WalkKey &key) const;
+    };
+
+    bool m_quirksMode;
+    std::int64_t m_budget;
+    std::unordered_map<const HtmlNode *, Position> m_positions;
+    const HtmlNode *m_subject = nullptr;
+    ClassSlot m_subjectClasses;
+    ClassSlot m_otherClasses;
+    std::unordered_map<WalkKey, std::uint8_t, WalkKeyHash> m_walks;
+};
