@@ -1,6 +1,6 @@
 // The table of tst_workscaling, timed: each construction rendered at n and 4n, best of three
 // runs, next to its steps (WorkCounter) and its steps per input byte. Files named on the
-// command line get their steps per byte too: the figures the fuzzers' bound is set from.
+// command line are measured instead of the table: the figures the fuzzers' bound is set from.
 // Figures only, no assertions.
 // Run: build/bench/pagetext/bench_workscaling [FILE ...]
 
@@ -44,9 +44,7 @@ double perByte(std::uint64_t steps, qsizetype bytes)
     return double(steps) / double(bytes + 1);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void printTable()
 {
     std::printf("| construction | bytes at n | ms at n | bytes at 4n | ms at 4n | time ratio "
                 "| steps ratio | steps per byte |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
@@ -65,10 +63,11 @@ int main(int argc, char **argv)
                     double(b.steps) / double(a.steps), ratio);
     }
     std::printf("\nlargest steps per byte of the table: %.1f\n", largest);
-    if (argc < 2)
-        return 0;
+}
 
-    std::printf("\n| file | bytes | ms | steps per byte |\n|---|---:|---:|---:|\n");
+void printFiles(int argc, char **argv)
+{
+    std::printf("| file | bytes | ms | steps per byte |\n|---|---:|---:|---:|\n");
     double largestFile = 0;
     for (int i = 1; i < argc; ++i) {
         QFile file(QString::fromLocal8Bit(argv[i]));
@@ -84,5 +83,15 @@ int main(int argc, char **argv)
                     run.bestMs, ratio);
     }
     std::printf("\nlargest steps per byte of the files: %.1f\n", largestFile);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1)
+        printFiles(argc, argv);
+    else
+        printTable();
     return 0;
 }
