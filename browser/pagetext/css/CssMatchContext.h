@@ -14,21 +14,20 @@
 // split class lists, the outcomes of walks over ancestors and siblings, and a budget of work.
 //
 // The budget is charged by the steps matching takes: one per compound tried, plus every byte
-// compared and every node passed. Once it is spent nothing matches any more: a style sheet
-// built to make matching slow costs its page the rest of its rules, not unbounded time. No
-// ordinary page comes near it (the 10 MiB benchmark page takes well under a tenth of it).
+// compared and every node passed; whoever styles the page adds to it as the page goes (see
+// StyleResolver). While it is spent nothing matches: a style sheet built to make matching slow
+// costs its page some of its rules, not unbounded time.
 class CssMatchContext
 {
 public:
-    static constexpr std::int64_t kDefaultBudget = 200'000'000;
-
-    explicit CssMatchContext(bool quirksMode, std::int64_t budget = kDefaultBudget)
+    explicit CssMatchContext(bool quirksMode, std::int64_t budget)
         : m_quirksMode(quirksMode), m_budget(budget)
     {}
 
     bool quirksMode() const { return m_quirksMode; }
-    // Takes `steps` from the budget; false once it is spent. (The step counter is told by
-    // the loops themselves.)
+    void allow(std::int64_t steps) { m_budget += steps; }
+    // Takes `steps` (already taken) from the budget; false once it is spent. The step
+    // counter is told by the loops themselves.
     bool spend(std::uint64_t steps);
     bool exhausted() const { return m_budget <= 0; }
 

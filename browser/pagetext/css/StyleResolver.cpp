@@ -69,8 +69,12 @@ void consider(Winners &winners, const CssDeclaration &declaration, bool inlineSt
 } // namespace
 
 StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode)
-    : m_matching(quirksMode), m_byKnownTag(std::size_t(HtmlTag::Count))
+    : m_matching(quirksMode, 0), m_byKnownTag(std::size_t(HtmlTag::Count))
 {
+    std::int64_t sheetBytes = 0;
+    for (const QByteArrayView text : styleSheets)
+        sheetBytes += text.size();
+    m_matching.allow(kStepsPerSheetByte * sheetBytes);
     for (const QByteArrayView text : styleSheets)
         appendStyleSheet(text, m_rules);
     WorkCounter::add(m_rules.rules.size());
@@ -128,6 +132,7 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
 
     Winners winners;
     m_candidates.clear();
+    m_matching.allow(kStepsPerElement);
     if (!m_rules.rules.empty() && !m_matching.exhausted()) {
         m_matching.setSubject(element);
         if (const auto id = attributeValue(element, "id"); id && !id->empty())

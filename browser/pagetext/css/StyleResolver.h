@@ -32,6 +32,11 @@ private:
     void addCandidates(const std::unordered_map<std::string, Bucket> &map,
                        std::string_view name) const;
 
+    // The matching budget: what a sheet can cost per byte of its text, and a page per element
+    // styled. Ordinary pages use a small part of it (see the style scaling test).
+    static constexpr std::int64_t kStepsPerSheetByte = 64;
+    static constexpr std::int64_t kStepsPerElement = 1024;
+
     StyleRules m_rules;
     mutable CssMatchContext m_matching;
     // Rules by what their last compound needs: an id, a class, a tag, or nothing.
