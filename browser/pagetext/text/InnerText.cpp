@@ -143,6 +143,7 @@ private:
         return true;
     }
 
+    // Every frame goes on the stack here, to carry its parent's row and table or be one.
     void push(Frame frame)
     {
         const int index = int(m_stack.size());
