@@ -1,10 +1,12 @@
 // The parser's own limits, beyond what the conformance data covers: nesting capped as
 // Chromium caps it (past 512 open elements new nodes go to the element at that depth), the
-// adoption agency kept within the cap, deep pages keeping their text, and the element limit.
+// adoption agency kept within the cap, deep pages keeping their text, the node budget, the
+// bounds that must not change what small pages show, and work in proportion to the page.
 #include "HostileMarkup.h"
 #include "HtmlParser.h"
 #include "PageRenderer.h"
 #include "ParseArena.h"
+#include "WorkCounter.h"
 
 #include <QTest>
 
@@ -19,7 +21,9 @@ struct TreeShape
     int depth = 0;           // of the deepest element; <html> is at 1
     int childrenAtLimit = 0; // element children of the deepest element at depth 512
     int elements = 0;
-    QByteArray text; // all text, in document order
+    int nodes = 0;      // elements, text and comments
+    int attributes = 0; // on elements
+    QByteArray text;    // all text, in document order
 };
 
 TreeShape shapeOf(const HtmlNode *document)
@@ -31,10 +35,13 @@ TreeShape shapeOf(const HtmlNode *document)
         pending.pop_back();
         if (isTextNode(node))
             shape.text += asView(textOf(node));
+        if (node->kind != NodeKind::Document)
+            ++shape.nodes;
         if (!isElement(node) && node->kind != NodeKind::Document)
             continue;
         if (isElement(node)) {
             ++shape.elements;
+            shape.attributes += int(asElement(node)->attributeCount);
             shape.depth = std::max(shape.depth, depth);
         }
         int elementChildren = 0;
@@ -75,7 +82,12 @@ private slots:
     void staysWithinTheLimit();
     void deepPagesKeepTheirText_data();
     void deepPagesKeepTheirText();
-    void endsPastTheElementLimit();
+    void endsPastTheNodeBudget_data();
+    void endsPastTheNodeBudget();
+    void boundsKeepTheStandardText_data();
+    void boundsKeepTheStandardText();
+    void workGrowsWithThePage_data();
+    void workGrowsWithThePage();
     void foreignElementsNamedLikeHtml_data();
     void foreignElementsNamedLikeHtml();
 };
@@ -135,12 +147,82 @@ void TestHtmlParser::deepPagesKeepTheirText()
     QVERIFY(renderPage(html, "utf-8").bodyText.contains(QStringLiteral("deepest text")));
 }
 
-// A page of nothing but tags ends at its millionth element, as if its input ended there.
-void TestHtmlParser::endsPastTheElementLimit()
+// A page ends where its nodes and attributes together reach a million, as if its input
+// ended there, whatever kind of node it is made of.
+void TestHtmlParser::endsPastTheNodeBudget_data()
 {
-    const TreeShape shape = parse("<body>" + QByteArray("<p>a").repeated(1'000'100) + "<p>tail");
-    QCOMPARE(shape.elements, 1'000'000);
+    QTest::addColumn<QByteArray>("unit");
+    QTest::newRow("elements and text") << QByteArray("<p>a");
+    QTest::newRow("comments") << QByteArray("<?>");
+    QTest::newRow("attributes") << QByteArray("<br a b c d e f g>");
+}
+
+void TestHtmlParser::endsPastTheNodeBudget()
+{
+    QFETCH(QByteArray, unit);
+    const TreeShape shape = parse("<body>" + unit.repeated(1'000'100) + "<p>tail");
+    // The token that reaches the budget is kept whole.
+    QVERIFY2(shape.nodes + shape.attributes >= 1'000'000 &&
+                 shape.nodes + shape.attributes < 1'000'008,
+             qPrintable(QString::number(shape.nodes + shape.attributes)));
     QVERIFY(!shape.text.contains("tail"));
+}
+
+// Small pages on which the parser's bounds once engaged: each must show what the standard's
+// tree shows.
+void TestHtmlParser::boundsKeepTheStandardText_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("twelve formatting elements reopened in a hundred paragraphs")
+        << "<p><b style=\"display:none\"><i><u><s><em><strong><tt><code><small><big><font>"
+           "<nobr>" +
+               QByteArray("<p>x").repeated(100) + "<p>LEAK"
+        << "";
+    QTest::newRow("a formatting end tag over 130 open elements")
+        << "<b style=\"display:none\">hidden" + QByteArray("<span>").repeated(130) + "</b>visible"
+        << "visible";
+    QTest::newRow("65 formatting elements to reopen") << [] {
+        QByteArray html = "<div><i style=\"display:none\">x";
+        for (int i = 0; i < 64; ++i)
+            html += "<b class=c" + QByteArray::number(i) + ">";
+        return html + "</div>y";
+    }() << "";
+}
+
+void TestHtmlParser::boundsKeepTheStandardText()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, text);
+    QCOMPARE(renderPage(html, "utf-8").bodyText, text);
+}
+
+// Work (steps counted, not time) at four times the size is at most about four times the
+// work; a path quadratic in the page gives sixteen.
+void TestHtmlParser::workGrowsWithThePage_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("repeated");
+    QTest::newRow("li after deep divs") << QByteArray("<div>") << QByteArray("<li></li>");
+    QTest::newRow("dd after deep divs") << QByteArray("<div>") << QByteArray("<dd></dd>");
+    QTest::newRow("dt after deep divs") << QByteArray("<div>") << QByteArray("<dt></dt>");
+}
+
+void TestHtmlParser::workGrowsWithThePage()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, repeated);
+    const auto work = [&](int n) {
+        const QByteArray html = "<body>" + before.repeated(n) + repeated.repeated(n);
+        ParseArena arena;
+        const WorkCounter::Measure measure;
+        parseHtmlDocument(std::string_view(html.constData(), std::size_t(html.size())), arena);
+        return measure.steps();
+    };
+    const std::uint64_t small = work(5000);
+    const std::uint64_t large = work(20000);
+    QVERIFY2(large <= small * 9 / 2,
+             qPrintable(QStringLiteral("%1 steps, then %2").arg(small).arg(large)));
 }
 
 // SVG and MathML elements named like the HTML elements that steer tree construction.

@@ -2,6 +2,7 @@
 #include "HtmlTreeBuilder.h"
 
 #include "TreeBuilderRules.h"
+#include "WorkCounter.h"
 
 using namespace treebuilder;
 using Type = HtmlToken::Type;
@@ -10,6 +11,7 @@ void HtmlTreeBuilder::insertBodyCharacters(std::string_view text)
 {
     bool reconstructed = false;
     while (!text.empty()) {
+        WorkCounter::add();
         const std::size_t nul = text.find('\0');
         const std::string_view piece = text.substr(0, nul);
         if (!piece.empty()) {
@@ -144,22 +146,19 @@ void HtmlTreeBuilder::inBodyStartTag(HtmlToken &token, HtmlTag tag)
     case HtmlTag::Dd:
     case HtmlTag::Dt: {
         m_framesetOk = false;
-        for (std::size_t i = m_stack.size(); i > 0; --i) {
-            const HtmlElement *node = m_stack[i - 1].element;
+        // The walk down the stack ends at the first list item or special element that is not
+        // address, div or p; the top entry knows where that is.
+        const std::int32_t stop = m_stack.empty() ? -1 : m_stack.back().listItemStop;
+        if (stop >= 0) {
+            const HtmlElement *node = m_stack[std::size_t(stop)].element;
             const bool matches =
                 node->space == ElementNamespace::Html &&
                 (tag == HtmlTag::Li ? node->tag == HtmlTag::Li
                                     : node->tag == HtmlTag::Dd || node->tag == HtmlTag::Dt);
             if (matches) {
                 generateImpliedEndTags(node->tag);
-                popUntilIndex(std::int32_t(i - 1));
-                break;
+                popUntilIndex(stop);
             }
-            const bool special = m_stack[i - 1].special == std::int32_t(i - 1);
-            const bool exempt = node->space == ElementNamespace::Html &&
-                                tagIn(node->tag, {HtmlTag::Address, HtmlTag::Div, HtmlTag::P});
-            if (special && !exempt)
-                break;
         }
         closePIfInButtonScope();
         insertElement(token);
@@ -186,7 +185,7 @@ void HtmlTreeBuilder::inBodyStartTag(HtmlToken &token, HtmlTag tag)
             adoptionAgency("a");
             const std::int32_t stillListed = formattingIndexOf(anchor);
             if (stillListed >= 0)
-                m_formatting.erase(m_formatting.begin() + stillListed);
+                eraseFormatting(std::size_t(stillListed));
             if (anchor->openIndex >= 0)
                 removeFromStack(anchor->openIndex);
         }
@@ -222,7 +221,7 @@ void HtmlTreeBuilder::inBodyStartTag(HtmlToken &token, HtmlTag tag)
     case HtmlTag::Object:
         reconstructFormatting();
         insertElement(token);
-        m_formatting.push_back(nullptr);
+        pushMarker();
         m_framesetOk = false;
         return;
     case HtmlTag::Table:

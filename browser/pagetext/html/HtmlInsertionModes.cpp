@@ -5,6 +5,7 @@
 #include "DoctypeQuirks.h"
 #include "ParseArena.h"
 #include "TreeBuilderRules.h"
+#include "WorkCounter.h"
 
 #include <cstring>
 #include <new>
@@ -116,6 +117,7 @@ void HtmlTreeBuilder::processForeign(HtmlToken &token)
     switch (token.type) {
     case Type::Characters: {
         std::string_view text = token.data;
+        WorkCounter::add(text.size());
         if (text.find('\0') != std::string_view::npos) {
             std::string replaced;
             for (const char c : text) {
@@ -211,6 +213,7 @@ void HtmlTreeBuilder::initial(HtmlToken &token)
         insertComment(token, m_document);
         return;
     case Type::Doctype: {
+        ++m_nodeCost;
         auto *doctype = new (m_arena.allocate(sizeof(HtmlDoctype))) HtmlDoctype();
         doctype->name = token.name;
         doctype->publicId = token.publicId;
@@ -338,7 +341,7 @@ void HtmlTreeBuilder::inHead(HtmlToken &token)
             return insertRawText(token, HtmlTokenizer::State::ScriptData);
         case HtmlTag::Template:
             insertElement(token);
-            m_formatting.push_back(nullptr);
+            pushMarker();
             m_framesetOk = false;
             m_mode = Mode::InTemplate;
             m_templateModes.push_back(Mode::InTemplate);
@@ -607,6 +610,7 @@ void HtmlTreeBuilder::afterBody(HtmlToken &token)
 // Keeps only the white space of a run: the frameset modes drop everything else.
 static std::string_view onlyWhitespace(std::string_view text, ParseArena &arena)
 {
+    WorkCounter::add(text.size());
     std::size_t count = 0;
     for (const char c : text)
         count += isWhitespace(c) ? 1 : 0;

@@ -71,8 +71,9 @@ struct HtmlElement : HtmlNode
     const ElementAttribute *attributes = nullptr;
     std::uint32_t attributeCount = 0;
     HtmlNode *templateContents = nullptr; // a template's own fragment
-    std::int32_t openIndex = -1; // the parser's own: where it is on its stack of open elements
-    bool htmlAnnotation = false; // the parser's own: an annotation-xml whose content is HTML
+    std::int32_t openIndex = -1;   // the parser's own: where it is on its stack of open elements
+    bool htmlAnnotation = false;   // the parser's own: an annotation-xml whose content is HTML
+    bool formattingListed = false; // the parser's own: in its list of active formatting elements
 };
 
 // Text and comments.

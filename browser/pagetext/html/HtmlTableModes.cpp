@@ -4,6 +4,7 @@
 
 #include "ParseArena.h"
 #include "TreeBuilderRules.h"
+#include "WorkCounter.h"
 
 #include <cstring>
 
@@ -40,7 +41,7 @@ void HtmlTreeBuilder::inTable(HtmlToken &token)
         switch (tag) {
         case HtmlTag::Caption:
             clearStackBackTo({HtmlTag::Table, HtmlTag::Template});
-            m_formatting.push_back(nullptr);
+            pushMarker();
             insertElement(token);
             m_mode = Mode::InCaption;
             return;
@@ -131,6 +132,7 @@ void HtmlTreeBuilder::inTable(HtmlToken &token)
 void HtmlTreeBuilder::inTableText(HtmlToken &token)
 {
     if (token.type == Type::Characters) {
+        WorkCounter::add(token.data.size());
         for (const char c : token.data) {
             if (c == '\0')
                 continue;
@@ -284,7 +286,7 @@ void HtmlTreeBuilder::inRow(HtmlToken &token)
         clearStackBackTo(rowContext);
         insertElement(token);
         m_mode = Mode::InCell;
-        m_formatting.push_back(nullptr);
+        pushMarker();
         return;
     }
     const bool endRow = isEnd(token) && tag == HtmlTag::Tr;

@@ -4,6 +4,7 @@
 #include "ForeignNames.h"
 #include "HtmlParser.h"
 #include "ParseArena.h"
+#include "WorkCounter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,23 +16,59 @@ namespace {
 constexpr std::size_t kMaximumDepth = 512;
 // The list of active formatting elements keeps at most this many entries after its last
 // marker (besides the limit of three equal ones), which bounds the work of every search of
-// the list and of every reconstruction.
-constexpr std::size_t kMaximumFormattingEntries = 64;
+// the list and the clones of every reconstruction. Far more than a page's nesting of
+// formatting needs: without it, each formatting tag would search a list as long as the page.
+constexpr std::size_t kMaximumFormattingEntries = 256;
 // The adoption agency rewrites the stack above the formatting element; past this many
-// entries above it, a misnested end tag is ignored instead, which keeps every end tag's work
-// bounded (a page can repeat one such end tag over a deep stack).
+// entries above it, a misnested end tag is ignored instead (see adoptionAgency()).
 constexpr std::size_t kAdoptionReach = 128;
-// A page that makes more elements than this ends there, as if its input did: the tree takes
-// about a hundred bytes per element, and a page of nothing but tags would otherwise take many
-// times its own size in memory.
-constexpr std::size_t kMaximumElements = 1'000'000;
+// A page whose nodes (elements, text, comments, doctype) and attributes come to more than
+// this ends there, as if its input did. Each takes 50 to 100 bytes, so the tree stays
+// within about 100 MB whatever the page, where a page of nothing but comments or of tags
+// with hundreds of attributes would otherwise take many times its own size.
+constexpr std::size_t kNodeBudget = 1'000'000;
 
 bool isHtml(const HtmlElement *element, HtmlTag tag)
 {
     return element->tag == tag && element->space == ElementNamespace::Html;
 }
 
-bool isBoundary(const HtmlElement *element, int scope)
+// Attribute lists this long are compared in their order only, which keeps the comparison
+// linear; a page only differs from the standard there by keeping a fourth equal element.
+constexpr std::uint32_t kUnorderedAttributeComparison = 16;
+
+bool sameAttributes(const HtmlElement *a, const HtmlElement *b)
+{
+    if (a->attributeCount != b->attributeCount)
+        return false;
+    if (a->attributeCount > kUnorderedAttributeComparison) {
+        WorkCounter::add(a->attributeCount);
+        for (std::uint32_t i = 0; i < a->attributeCount; ++i) {
+            const ElementAttribute &x = a->attributes[i];
+            const ElementAttribute &y = b->attributes[i];
+            if (x.name != y.name || x.space != y.space || x.value != y.value)
+                return false;
+        }
+        return true;
+    }
+    WorkCounter::add(std::uint64_t(a->attributeCount) * b->attributeCount);
+    for (std::uint32_t i = 0; i < a->attributeCount; ++i) {
+        const ElementAttribute &wanted = a->attributes[i];
+        bool found = false;
+        for (std::uint32_t j = 0; j < b->attributeCount && !found; ++j) {
+            const ElementAttribute &other = b->attributes[j];
+            found = other.name == wanted.name && other.space == wanted.space &&
+                    other.value == wanted.value;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool HtmlTreeBuilder::isScopeBoundary(const HtmlElement *element, Scope scope)
 {
     const HtmlTag tag = element->tag;
     switch (element->space) {
@@ -47,30 +84,30 @@ bool isBoundary(const HtmlElement *element, int scope)
         case HtmlTag::Th:
         case HtmlTag::Marquee:
         case HtmlTag::Object:
-            return scope != 3;
+            return scope != TableScope;
         case HtmlTag::Ol:
         case HtmlTag::Ul:
-            return scope == 1;
+            return scope == ListItemScope;
         case HtmlTag::Button:
-            return scope == 2;
+            return scope == ButtonScope;
         default:
             return false;
         }
     case ElementNamespace::MathMl:
-        return scope != 3 &&
+        return scope != TableScope &&
                (tag == HtmlTag::Mi || tag == HtmlTag::Mo || tag == HtmlTag::Mn ||
                 tag == HtmlTag::Ms || tag == HtmlTag::Mtext || tag == HtmlTag::AnnotationXml);
     case ElementNamespace::Svg:
-        return scope != 3 &&
+        return scope != TableScope &&
                (tag == HtmlTag::ForeignObject || tag == HtmlTag::Desc || tag == HtmlTag::Title);
     }
     return false;
 }
 
-bool isSpecial(const HtmlElement *element)
+bool HtmlTreeBuilder::isSpecial(const HtmlElement *element)
 {
     if (element->space != ElementNamespace::Html)
-        return isBoundary(element, 0);
+        return isScopeBoundary(element, DefaultScope);
     switch (element->tag) {
     case HtmlTag::Address:
     case HtmlTag::Applet:
@@ -161,7 +198,7 @@ bool isSpecial(const HtmlElement *element)
 }
 
 // Elements that decide the insertion mode when it is reset.
-bool decidesMode(const HtmlElement *element)
+bool HtmlTreeBuilder::decidesInsertionMode(const HtmlElement *element)
 {
     if (element->space != ElementNamespace::Html)
         return false;
@@ -186,41 +223,14 @@ bool decidesMode(const HtmlElement *element)
     }
 }
 
-// Attribute lists this long are compared in their order only, which keeps the comparison
-// linear; a page only differs from the standard there by keeping a fourth equal element.
-constexpr std::uint32_t kUnorderedAttributeComparison = 16;
-
-bool sameAttributes(const HtmlElement *a, const HtmlElement *b)
+bool HtmlTreeBuilder::stopsListItemSearch(const HtmlElement *element)
 {
-    if (a->attributeCount != b->attributeCount)
-        return false;
-    if (a->attributeCount > kUnorderedAttributeComparison) {
-        for (std::uint32_t i = 0; i < a->attributeCount; ++i) {
-            const ElementAttribute &x = a->attributes[i];
-            const ElementAttribute &y = b->attributes[i];
-            if (x.name != y.name || x.space != y.space || x.value != y.value)
-                return false;
-        }
-        return true;
-    }
-    for (std::uint32_t i = 0; i < a->attributeCount; ++i) {
-        const ElementAttribute &wanted = a->attributes[i];
-        bool found = false;
-        for (std::uint32_t j = 0; j < b->attributeCount && !found; ++j) {
-            const ElementAttribute &other = b->attributes[j];
-            found = other.name == wanted.name && other.space == wanted.space &&
-                    other.value == wanted.value;
-        }
-        if (!found)
-            return false;
-    }
-    return true;
+    return isSpecial(element) && !isHtml(element, HtmlTag::Address) &&
+           !isHtml(element, HtmlTag::Div) && !isHtml(element, HtmlTag::P);
 }
 
-} // namespace
-
 HtmlTreeBuilder::HtmlTreeBuilder(std::string_view utf8, ParseArena &arena)
-    : m_tokenizer(utf8, arena), m_arena(arena), m_reopenBudget(utf8.size() / 4 + 1024)
+    : m_tokenizer(utf8, arena), m_arena(arena), m_reopenBudget(2 * utf8.size() + 4096)
 {
     m_topmost.fill(-1);
     m_document = new (m_arena.allocate(sizeof(HtmlDocument))) HtmlDocument();
@@ -286,9 +296,11 @@ void HtmlTreeBuilder::capDepth()
     HtmlNode *node = m_document->firstChild;
     std::size_t depth = 1;
     while (node) {
+        WorkCounter::add();
         if (isElement(node) && depth == kMaximumDepth + 1) {
             HtmlNode *after = node;
             for (HtmlNode *child = node->firstChild; child;) {
+                WorkCounter::add();
                 HtmlNode *next = child->nextSibling;
                 if (isElement(child)) {
                     insertBefore(node->parent, child, after->nextSibling);
@@ -302,6 +314,7 @@ void HtmlTreeBuilder::capDepth()
             continue;
         }
         while (node && !node->nextSibling) {
+            WorkCounter::add();
             node = node->parent;
             --depth;
         }
@@ -315,9 +328,12 @@ void HtmlTreeBuilder::run()
     for (;;) {
         const HtmlElement *adjusted = adjustedCurrentNode();
         m_tokenizer.setCdataAllowed(adjusted && adjusted->space != ElementNamespace::Html);
-        HtmlToken token = m_elementCount < kMaximumElements ? m_tokenizer.next() : HtmlToken();
+        HtmlToken token = m_nodeCost < kNodeBudget ? m_tokenizer.next() : HtmlToken();
         const bool end = token.type == Type::EndOfFile;
         process(token);
+#ifdef BRISVANE_CHECK_PARSER_INDEXES
+        checkStackIndexes();
+#endif
         if (end || m_stopped)
             return;
     }
@@ -332,12 +348,13 @@ void HtmlTreeBuilder::indexEntry(std::size_t index)
     const HtmlElement *element = entry.element;
     const auto here = std::int32_t(index);
     for (int scope = 0; scope < kScopes; ++scope)
-        entry.boundary[scope] = isBoundary(element, scope) ? here
-                                : below                    ? below->boundary[scope]
-                                                           : -1;
+        entry.boundary[scope] = isScopeBoundary(element, Scope(scope)) ? here
+                                : below                                ? below->boundary[scope]
+                                                                       : -1;
     entry.special = isSpecial(element) ? here : below ? below->special : -1;
+    entry.listItemStop = stopsListItemSearch(element) ? here : below ? below->listItemStop : -1;
     entry.html = element->space == ElementNamespace::Html ? here : below ? below->html : -1;
-    entry.modeDecider = decidesMode(element) ? here : below ? below->modeDecider : -1;
+    entry.modeDecider = decidesInsertionMode(element) ? here : below ? below->modeDecider : -1;
     std::int32_t *topmostSlot;
     if (element->space != ElementNamespace::Html)
         topmostSlot = &m_topmostForeign.try_emplace(entry.lowerName, -1).first->second;
@@ -365,13 +382,14 @@ void HtmlTreeBuilder::unindexEntry(std::size_t index)
 
 void HtmlTreeBuilder::push(HtmlElement *element, std::string_view lowerName)
 {
-    m_stack.push_back(OpenElement{element, lowerName, -1, {}, -1, -1, -1});
+    m_stack.push_back(OpenElement{element, lowerName, -1, {}, -1, -1, -1, -1});
     m_deepestStack = std::max(m_deepestStack, m_stack.size());
     indexEntry(m_stack.size() - 1);
 }
 
 void HtmlTreeBuilder::pop()
 {
+    WorkCounter::add();
     unindexEntry(m_stack.size() - 1);
     m_stack.pop_back();
 }
@@ -391,12 +409,14 @@ void HtmlTreeBuilder::popUntil(HtmlTag tag)
 
 void HtmlTreeBuilder::unindexFrom(std::size_t index)
 {
+    WorkCounter::add(m_stack.size() - std::min(index, m_stack.size()));
     for (std::size_t i = m_stack.size(); i > index; --i)
         unindexEntry(i - 1);
 }
 
 void HtmlTreeBuilder::indexFrom(std::size_t index)
 {
+    WorkCounter::add(m_stack.size() - std::min(index, m_stack.size()));
     for (std::size_t i = index; i < m_stack.size(); ++i)
         indexEntry(i);
 }
@@ -406,6 +426,7 @@ void HtmlTreeBuilder::removeFromStack(std::int32_t index)
     if (index < 0)
         return;
     unindexFrom(std::size_t(index));
+    WorkCounter::add(m_stack.size() - std::size_t(index));
     m_stack.erase(m_stack.begin() + index);
     indexFrom(std::size_t(index));
 }
@@ -461,16 +482,18 @@ HtmlElement *HtmlTreeBuilder::createElement(HtmlTag tag, ElementNamespace space,
                                             const ElementAttribute *attributes,
                                             std::uint32_t attributeCount)
 {
-    ++m_elementCount;
+    ++m_nodeCost;
     auto *element = new (m_arena.allocate(sizeof(HtmlElement))) HtmlElement();
     element->space = space;
     element->tag = tag;
     element->name = name;
     element->attributes = attributes;
     element->attributeCount = attributeCount;
-    if (space == ElementNamespace::Html && tag == HtmlTag::Template)
+    if (space == ElementNamespace::Html && tag == HtmlTag::Template) {
+        ++m_nodeCost;
         element->templateContents =
             new (m_arena.allocate(sizeof(HtmlNode))) HtmlNode(NodeKind::Fragment);
+    }
     return element;
 }
 
@@ -478,6 +501,8 @@ HtmlElement *HtmlTreeBuilder::createElement(const HtmlToken &token, ElementNames
 {
     ElementAttribute *attributes = nullptr;
     if (token.attributeCount > 0) {
+        m_nodeCost += token.attributeCount;
+        WorkCounter::add(token.attributeCount);
         attributes = static_cast<ElementAttribute *>(
             m_arena.allocate(sizeof(ElementAttribute) * token.attributeCount));
         for (std::size_t i = 0; i < token.attributeCount; ++i) {
@@ -616,6 +641,7 @@ void HtmlTreeBuilder::insertCharacters(std::string_view text)
         appendText(static_cast<HtmlCharacterData *>(previous), text);
         return;
     }
+    ++m_nodeCost;
     auto *node =
         new (m_arena.allocate(sizeof(HtmlCharacterData))) HtmlCharacterData(NodeKind::Text);
     node->data = text.data();
@@ -625,6 +651,7 @@ void HtmlTreeBuilder::insertCharacters(std::string_view text)
 
 void HtmlTreeBuilder::insertComment(const HtmlToken &token, HtmlNode *parent)
 {
+    ++m_nodeCost;
     auto *node =
         new (m_arena.allocate(sizeof(HtmlCharacterData))) HtmlCharacterData(NodeKind::Comment);
     node->data = token.data.data();
@@ -676,17 +703,21 @@ void HtmlTreeBuilder::addMissingAttributes(HtmlElement *element, const HtmlToken
         return;
     std::size_t missing = 0;
     for (std::size_t i = 0; i < token.attributeCount; ++i) {
+        WorkCounter::add(element->attributeCount);
         if (!attributeValue(element, token.attributes[i].name))
             ++missing;
     }
     if (missing == 0)
         return;
+    m_nodeCost += element->attributeCount + missing;
+    WorkCounter::add(element->attributeCount);
     auto *attributes = static_cast<ElementAttribute *>(
         m_arena.allocate(sizeof(ElementAttribute) * (element->attributeCount + missing)));
     std::uint32_t count = 0;
     for (; count < element->attributeCount; ++count)
         new (attributes + count) ElementAttribute(element->attributes[count]);
     for (std::size_t i = 0; i < token.attributeCount && count < kMaximumMergedAttributes; ++i) {
+        WorkCounter::add(count);
         if (attributeValue(element, token.attributes[i].name))
             continue;
         ElementAttribute &added = *new (attributes + count++) ElementAttribute();
@@ -702,6 +733,7 @@ void HtmlTreeBuilder::addMissingAttributes(HtmlElement *element, const HtmlToken
 void HtmlTreeBuilder::generateImpliedEndTags(HtmlTag except, bool thoroughly)
 {
     for (;;) {
+        WorkCounter::add();
         const HtmlElement *current = currentNode();
         if (!current || current->space != ElementNamespace::Html || current->tag == except)
             return;
@@ -759,6 +791,7 @@ void HtmlTreeBuilder::closeCell()
 void HtmlTreeBuilder::clearStackBackTo(std::initializer_list<HtmlTag> tags)
 {
     while (m_stack.size() > 1) {
+        WorkCounter::add();
         const HtmlElement *current = currentNode();
         if (current->space == ElementNamespace::Html &&
             std::find(tags.begin(), tags.end(), current->tag) != tags.end())
@@ -827,9 +860,41 @@ void HtmlTreeBuilder::resetInsertionMode()
 
 // ---- The list of active formatting elements ----
 
+void HtmlTreeBuilder::insertFormatting(std::size_t index, HtmlElement *element)
+{
+    if (element)
+        element->formattingListed = true;
+    m_formatting.insert(m_formatting.begin() + std::ptrdiff_t(index), element);
+}
+
+void HtmlTreeBuilder::replaceFormatting(std::size_t index, HtmlElement *element)
+{
+    m_formatting[index]->formattingListed = false;
+    element->formattingListed = true;
+    m_formatting[index] = element;
+}
+
+void HtmlTreeBuilder::eraseFormatting(std::size_t index)
+{
+    WorkCounter::add(m_formatting.size() - index);
+    if (m_formatting[index])
+        m_formatting[index]->formattingListed = false;
+    m_formatting.erase(m_formatting.begin() + std::ptrdiff_t(index));
+}
+
+void HtmlTreeBuilder::pushMarker()
+{
+    m_formatting.push_back(nullptr);
+}
+
 std::int32_t HtmlTreeBuilder::formattingIndexOf(const HtmlElement *element) const
 {
+    // Most elements the adoption agency asks about are not listed; those that are leave the
+    // list soon after, so the searches cost no more than the entries ever listed.
+    if (!element->formattingListed)
+        return -1;
     for (std::size_t i = m_formatting.size(); i > 0; --i) {
+        WorkCounter::add();
         if (m_formatting[i - 1] == element)
             return std::int32_t(i - 1);
         if (!m_formatting[i - 1])
@@ -841,6 +906,7 @@ std::int32_t HtmlTreeBuilder::formattingIndexOf(const HtmlElement *element) cons
 std::int32_t HtmlTreeBuilder::lastFormattingNamed(std::string_view name) const
 {
     for (std::size_t i = m_formatting.size(); i > 0; --i) {
+        WorkCounter::add();
         const HtmlElement *entry = m_formatting[i - 1];
         if (!entry)
             return -1;
@@ -857,6 +923,7 @@ void HtmlTreeBuilder::pushFormatting(HtmlElement *element)
     std::size_t entries = 0;
     std::size_t i = m_formatting.size();
     for (; i > 0 && m_formatting[i - 1]; --i) {
+        WorkCounter::add();
         ++entries;
         const HtmlElement *entry = m_formatting[i - 1];
         if (entry->tag == element->tag && entry->name == element->name &&
@@ -866,19 +933,21 @@ void HtmlTreeBuilder::pushFormatting(HtmlElement *element)
         }
     }
     if (equal >= 3)
-        m_formatting.erase(m_formatting.begin() + std::ptrdiff_t(earliestEqual));
+        eraseFormatting(earliestEqual);
     else if (entries >= kMaximumFormattingEntries)
-        m_formatting.erase(m_formatting.begin() + std::ptrdiff_t(i));
-    m_formatting.push_back(element);
+        eraseFormatting(i);
+    insertFormatting(m_formatting.size(), element);
 }
 
 void HtmlTreeBuilder::clearFormattingToMarker()
 {
     while (!m_formatting.empty()) {
-        const HtmlElement *entry = m_formatting.back();
+        WorkCounter::add();
+        HtmlElement *entry = m_formatting.back();
         m_formatting.pop_back();
         if (!entry)
             return;
+        entry->formattingListed = false;
     }
 }
 
@@ -892,116 +961,151 @@ void HtmlTreeBuilder::reconstructFormatting()
     if (onStackOrMarker(m_formatting.back()))
         return;
     std::size_t index = m_formatting.size() - 1;
-    while (index > 0 && !onStackOrMarker(m_formatting[index - 1]))
+    while (index > 0 && !onStackOrMarker(m_formatting[index - 1])) {
+        WorkCounter::add();
         --index;
-    // Reopened elements take from a budget in proportion to the page: a page can make every
-    // block reopen dozens of elements, which would grow the tree far beyond the page.
+    }
+    // Reopened elements take from a budget of two per input byte, so that a page that makes
+    // every short block reopen dozens of elements loses its formatting there, not its text
+    // (the node budget would end the page).
     if (m_formatting.size() - index > m_reopenBudget)
         return;
     m_reopenBudget -= m_formatting.size() - index;
     for (; index < m_formatting.size(); ++index) {
+        WorkCounter::add();
         HtmlElement *clone = cloneElement(m_formatting[index]);
         insertAt(appropriatePlace(), clone, true);
         push(clone, clone->name);
-        m_formatting[index] = clone;
+        replaceFormatting(index, clone);
     }
 }
 
-// The adoption agency: mends misnested formatting end tags. Returns false where the end
-// tag is to be handled as any other end tag.
+// The adoption agency: mends misnested formatting end tags, step by step as the standard
+// numbers them. Returns false where the end tag is to be handled as any other end tag.
 bool HtmlTreeBuilder::adoptionAgency(std::string_view subject)
 {
+    // Step 2.
     HtmlElement *current = currentNode();
     if (current->space == ElementNamespace::Html && current->name == subject &&
         formattingIndexOf(current) < 0) {
         pop();
         return true;
     }
+    // Steps 3 and 4.1-4.2.
     for (int outer = 0; outer < 8; ++outer) {
+        // Step 4.3.
         std::int32_t formattingIndex = lastFormattingNamed(subject);
         if (formattingIndex < 0)
             return false;
         HtmlElement *formatting = m_formatting[std::size_t(formattingIndex)];
         const std::int32_t formattingPosition = formatting->openIndex;
+        // Step 4.4.
         if (formattingPosition < 0) {
-            m_formatting.erase(m_formatting.begin() + formattingIndex);
+            eraseFormatting(std::size_t(formattingIndex));
             return true;
         }
-        if (!indexInScope(formattingPosition, DefaultScope) ||
-            m_stack.size() - std::size_t(formattingPosition) > kAdoptionReach)
+        // Step 4.5.
+        if (!indexInScope(formattingPosition, DefaultScope))
             return true;
+        // Step 4.7 needs a walk up from the formatting element, and steps 4.13 and 4.19
+        // rewrite the stack above it; past kAdoptionReach entries, an end tag that has a
+        // furthest block to work on is ignored instead, which keeps each end tag's work
+        // bounded (a page can repeat one such end tag over a deep stack). Without a furthest
+        // block, step 4.8 only pops, which every element pays for once.
+        const bool hasFurthestBlock = m_stack.back().special > formattingPosition;
+        if (hasFurthestBlock && m_stack.size() - std::size_t(formattingPosition) > kAdoptionReach)
+            return true;
+        // Step 4.7.
         std::int32_t furthestPosition = -1;
         for (std::size_t i = std::size_t(formattingPosition) + 1; i < m_stack.size(); ++i) {
-            if (isSpecial(m_stack[i].element)) {
+            WorkCounter::add();
+            if (m_stack[i].special == std::int32_t(i)) {
                 furthestPosition = std::int32_t(i);
                 break;
             }
         }
+        // Step 4.8.
         if (furthestPosition < 0) {
             popUntilIndex(formattingPosition);
-            m_formatting.erase(m_formatting.begin() + formattingIndex);
+            eraseFormatting(std::size_t(formattingIndex));
             return true;
         }
         ++m_deepenings; // the furthest block's content moves one level down
+        // Steps 4.9-4.12.
         HtmlElement *commonAncestor = m_stack[std::size_t(formattingPosition) - 1].element;
         HtmlElement *furthestBlock = m_stack[std::size_t(furthestPosition)].element;
         std::int32_t bookmark = formattingIndex;
 
         // The stack between the formatting element and the furthest block is rewritten in
-        // place (removed entries become null) and indexed again once at the end.
+        // place (removed entries become null) and indexed again once at step 4.19.
         unindexFrom(std::size_t(formattingPosition));
         HtmlNode *lastNode = furthestBlock;
         std::int32_t position = furthestPosition;
+        // Step 4.13.
         for (int inner = 1;; ++inner) {
+            WorkCounter::add();
+            // Steps 4.13.2-4.13.3.
             --position;
             if (position == formattingPosition)
                 break;
             HtmlElement *node = m_stack[std::size_t(position)].element;
             std::int32_t nodeIndex = formattingIndexOf(node);
+            // Step 4.13.4.
             if (inner > 3 && nodeIndex >= 0) {
-                m_formatting.erase(m_formatting.begin() + nodeIndex);
+                eraseFormatting(std::size_t(nodeIndex));
                 if (nodeIndex < bookmark)
                     --bookmark;
                 nodeIndex = -1;
             }
+            // Step 4.13.5.
             if (nodeIndex < 0) {
                 m_stack[std::size_t(position)].element = nullptr;
                 continue;
             }
+            // Step 4.13.6.
             HtmlElement *clone = cloneElement(node);
-            m_formatting[std::size_t(nodeIndex)] = clone;
+            replaceFormatting(std::size_t(nodeIndex), clone);
             m_stack[std::size_t(position)].element = clone;
+            // Step 4.13.7.
             if (lastNode == furthestBlock)
                 bookmark = nodeIndex + 1;
+            // Steps 4.13.8-4.13.9.
             appendChild(clone, lastNode);
             lastNode = clone;
         }
 
+        // Step 4.14.
         detach(lastNode);
         insertAt(appropriatePlace(commonAncestor), lastNode, false);
 
+        // Steps 4.15-4.17.
         HtmlElement *replacement = cloneElement(formatting);
-        while (HtmlNode *child = furthestBlock->firstChild)
+        while (HtmlNode *child = furthestBlock->firstChild) {
+            WorkCounter::add();
             appendChild(replacement, child);
+        }
         appendChild(furthestBlock, replacement);
 
+        // Step 4.18.
         formattingIndex = formattingIndexOf(formatting);
         if (formattingIndex >= 0) {
-            m_formatting.erase(m_formatting.begin() + formattingIndex);
+            eraseFormatting(std::size_t(formattingIndex));
             if (formattingIndex < bookmark)
                 --bookmark;
         }
         bookmark = std::min<std::int32_t>(bookmark, std::int32_t(m_formatting.size()));
-        m_formatting.insert(m_formatting.begin() + bookmark, replacement);
+        insertFormatting(std::size_t(bookmark), replacement);
 
+        // Step 4.19.
         m_scratch.clear();
         for (std::size_t i = std::size_t(formattingPosition) + 1; i < m_stack.size(); ++i) {
+            WorkCounter::add();
             if (!m_stack[i].element)
                 continue;
             m_scratch.push_back(m_stack[i]);
             if (m_stack[i].element == furthestBlock)
                 m_scratch.push_back(
-                    OpenElement{replacement, replacement->name, -1, {}, -1, -1, -1});
+                    OpenElement{replacement, replacement->name, -1, {}, -1, -1, -1, -1});
         }
         m_stack.resize(std::size_t(formattingPosition));
         m_stack.insert(m_stack.end(), m_scratch.begin(), m_scratch.end());

@@ -67,7 +67,10 @@ private:
         std::int32_t previousSameName;              // the next entry below with this name, or -1
         std::array<std::int32_t, kScopes> boundary; // nearest boundary at or below, or -1
         std::int32_t special;                       // nearest special element at or below
-        std::int32_t html;                          // nearest HTML element at or below
+        // Nearest special element other than address, div and p at or below: where the
+        // li, dd and dt start tags stop looking for an open list item.
+        std::int32_t listItemStop;
+        std::int32_t html;        // nearest HTML element at or below
         std::int32_t modeDecider; // nearest element that resetting the insertion mode looks for
     };
 
@@ -148,6 +151,10 @@ private:
     // The list of active formatting elements.
     void reconstructFormatting();
     void pushFormatting(HtmlElement *element);
+    void pushMarker();
+    void insertFormatting(std::size_t index, HtmlElement *element);
+    void replaceFormatting(std::size_t index, HtmlElement *element);
+    void eraseFormatting(std::size_t index);
     void clearFormattingToMarker();
     std::int32_t formattingIndexOf(const HtmlElement *element) const;
     std::int32_t lastFormattingNamed(std::string_view name) const;
@@ -159,16 +166,29 @@ private:
     void popUntil(HtmlTag tag);             // pops up to and including the topmost HTML `tag`
     void popUntilIndex(std::int32_t index); // leaves the entries below `index`
     void removeFromStack(std::int32_t index);
+    static bool isScopeBoundary(const HtmlElement *element, Scope scope);
+    static bool isSpecial(const HtmlElement *element);
+    static bool stopsListItemSearch(const HtmlElement *element);
+    static bool decidesInsertionMode(const HtmlElement *element);
+#ifdef BRISVANE_CHECK_PARSER_INDEXES
+    void checkStackIndexes();
+#endif
     void indexEntry(std::size_t index);
     void unindexEntry(std::size_t index);
     void indexFrom(std::size_t index);
     void unindexFrom(std::size_t index);
-    HtmlElement *currentNode() const { return m_stack.empty() ? nullptr : m_stack.back().element; }
+    HtmlElement *currentNode() const
+    {
+        return m_stack.empty() ? nullptr : m_stack.back().element;
+    }
     const HtmlElement *adjustedCurrentNode() const;
     bool currentIs(HtmlTag tag) const;
     bool inScope(HtmlTag tag, Scope scope) const;
     bool indexInScope(std::int32_t index, Scope scope) const;
-    std::int32_t topmost(HtmlTag tag) const { return m_topmost[std::size_t(tag)]; }
+    std::int32_t topmost(HtmlTag tag) const
+    {
+        return m_topmost[std::size_t(tag)];
+    }
     std::int32_t topmostHeading() const;
     std::int32_t topmostHtmlByName(std::string_view lowerName) const;
     std::int32_t topmostForeignByName(std::string_view lowerName) const;
@@ -190,7 +210,7 @@ private:
     const HtmlElement *m_context = nullptr; // fragment parsing only
     std::string m_pendingTableText;
     bool m_pendingTableTextHasContent = false;
-    std::size_t m_elementCount = 0;
+    std::size_t m_nodeCost = 0;     // nodes and attributes made so far
     std::size_t m_reopenBudget;     // formatting elements that may still be reopened
     std::size_t m_deepestStack = 0; // the most open elements there were at once
     std::size_t m_deepenings = 0;   // times the adoption agency moved content down a level
@@ -198,4 +218,7 @@ private:
     bool m_fosterParenting = false;
     bool m_skipNewline = false;
     bool m_stopped = false;
+#ifdef BRISVANE_CHECK_PARSER_INDEXES
+    std::size_t m_tokensSinceCheck = 0;
+#endif
 };

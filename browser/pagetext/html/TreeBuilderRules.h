@@ -4,6 +4,7 @@
 
 #include "HtmlNodes.h"
 #include "HtmlToken.h"
+#include "WorkCounter.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -56,11 +57,13 @@ inline std::size_t whitespacePrefix(std::string_view text)
     std::size_t length = 0;
     while (length < text.size() && isWhitespace(text[length]))
         ++length;
+    WorkCounter::add(length);
     return length;
 }
 
 inline bool hasAttribute(const HtmlToken &token, std::string_view name)
 {
+    WorkCounter::add(token.attributeCount);
     for (std::size_t i = 0; i < token.attributeCount; ++i) {
         if (token.attributes[i].name == name)
             return true;
@@ -70,6 +73,7 @@ inline bool hasAttribute(const HtmlToken &token, std::string_view name)
 
 inline bool typeIsHidden(const HtmlToken &token)
 {
+    WorkCounter::add(token.attributeCount);
     for (std::size_t i = 0; i < token.attributeCount; ++i) {
         if (token.attributes[i].name == "type") {
             const std::string_view value = token.attributes[i].value;
