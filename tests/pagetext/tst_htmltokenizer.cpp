@@ -3,6 +3,7 @@
 // the tokenizer, the tree builder's switches take effect, and several tokens can end at once.
 #include "HtmlTokenizer.h"
 #include "ParseArena.h"
+#include "WorkCounter.h"
 
 #include <QtTest>
 
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,8 +84,7 @@ QByteArray nullableField(const QJsonValue &value, bool doubleEscaped)
 // One token as a line of text, the same for the expected and the actual tokens; attributes
 // sorted by name, as the test format's objects carry no order.
 QByteArray describeTag(const QByteArray &kind, const QByteArray &name,
-                       std::vector<std::pair<QByteArray, QByteArray>> attributes,
-                       bool selfClosing)
+                       std::vector<std::pair<QByteArray, QByteArray>> attributes, bool selfClosing)
 {
     std::sort(attributes.begin(), attributes.end());
     QByteArray line = kind + " <" + name + ">";
@@ -170,10 +171,10 @@ QList<QByteArray> actualTokens(const std::string &input, HtmlTokenizer::State st
             tokens << "Comment [" + bytes(token.data) + "]";
             break;
         case HtmlToken::Type::Doctype:
-            tokens << "Doctype [" + (token.hasName ? bytes(token.name) : "<null>") +
-                          "] public [" + (token.hasPublicId ? bytes(token.publicId) : "<null>") +
-                          "] system [" + (token.hasSystemId ? bytes(token.systemId) : "<null>") +
-                          "]" + (token.forceQuirks ? " quirks" : "");
+            tokens << "Doctype [" + (token.hasName ? bytes(token.name) : "<null>") + "] public [" +
+                          (token.hasPublicId ? bytes(token.publicId) : "<null>") + "] system [" +
+                          (token.hasSystemId ? bytes(token.systemId) : "<null>") + "]" +
+                          (token.forceQuirks ? " quirks" : "");
             break;
         case HtmlToken::Type::Characters:
         case HtmlToken::Type::EndOfFile:
@@ -237,6 +238,8 @@ private slots:
     void tokenStreams();
     void laterDuplicateAttributesDropped_data();
     void laterDuplicateAttributesDropped();
+    void workGrowsLinearly_data();
+    void workGrowsLinearly();
 };
 
 void TestHtmlTokenizer::conformance_data()
@@ -251,8 +254,8 @@ void TestHtmlTokenizer::conformance_data()
     const QDir folder(kConformanceFolder);
     const QStringList files = folder.entryList({QStringLiteral("*.test")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
-        QTest::newRow("html5lib tests absent") << QString() << QString() << false << QString()
-                                               << QString() << QJsonArray();
+        QTest::newRow("html5lib tests absent")
+            << QString() << QString() << false << QString() << QString() << QJsonArray();
         return;
     }
     const QHash<QString, QString> differences = deliberateDifferences();
@@ -264,7 +267,7 @@ void TestHtmlTokenizer::conformance_data()
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(fileName));
         // xmlViolation.test names its list differently; its cases are read like the others.
         const QJsonArray cases = root.contains(u"tests") ? root[u"tests"].toArray()
-                                                          : root[u"xmlViolationTests"].toArray();
+                                                         : root[u"xmlViolationTests"].toArray();
         for (qsizetype i = 0; i < cases.size(); ++i) {
             const QJsonObject testCase = cases[i].toObject();
             const QString description = testCase[u"description"].toString();
@@ -274,13 +277,12 @@ void TestHtmlTokenizer::conformance_data()
             if (states.isEmpty())
                 states << QStringLiteral("Data state");
             for (const QString &state : states) {
-                const QString rowName = QStringLiteral("%1 #%2 %3 (%4)")
-                                            .arg(fileName).arg(i).arg(description, state);
+                const QString rowName =
+                    QStringLiteral("%1 #%2 %3 (%4)").arg(fileName).arg(i).arg(description, state);
                 QTest::newRow(qPrintable(rowName))
                     << differences.value(fileName + u'\t' + description)
-                    << testCase[u"input"].toString() << testCase[u"doubleEscaped"].toBool()
-                    << state << testCase[u"lastStartTag"].toString()
-                    << testCase[u"output"].toArray();
+                    << testCase[u"input"].toString() << testCase[u"doubleEscaped"].toBool() << state
+                    << testCase[u"lastStartTag"].toString() << testCase[u"output"].toArray();
             }
         }
     }
@@ -424,6 +426,47 @@ void TestHtmlTokenizer::laterDuplicateAttributesDropped()
         QCOMPARE(bytes(token.attributes[i].value), QByteArray::number(i));
     }
     QCOMPARE(bytes(token.attributes[count].name), QByteArray("b"));
+}
+
+using PageOfSize = std::function<std::string(int)>;
+Q_DECLARE_METATYPE(PageOfSize)
+
+void TestHtmlTokenizer::workGrowsLinearly_data()
+{
+    QTest::addColumn<PageOfSize>("page");
+
+    // Names whose std::hash agrees in its low 16 bits but for the last 6: they share one bucket
+    // of any table of up to 2^16 slots indexed by that hash, as a page can arrange for any hash
+    // it can predict.
+    QTest::newRow("attribute names in one hash bucket") << PageOfSize([](int n) {
+        std::string page = "<p";
+        for (unsigned i = 0; n > 0; ++i) {
+            const std::string name = "a" + std::to_string(i);
+            if ((std::hash<std::string_view>()(name) & 0xFFFF) < 64) {
+                page += " " + name;
+                --n;
+            }
+        }
+        return page + ">";
+    });
+}
+
+// Work counted at n and 4n: four times the page may cost at most six times the work.
+void TestHtmlTokenizer::workGrowsLinearly()
+{
+    QFETCH(PageOfSize, page);
+    const auto workFor = [](const std::string &input) {
+        ParseArena arena;
+        const WorkCounter::Measure measure;
+        HtmlTokenizer tokenizer(input, arena);
+        while (tokenizer.next().type != HtmlToken::Type::EndOfFile) {
+        }
+        return measure.steps();
+    };
+    const std::uint64_t small = workFor(page(500));
+    const std::uint64_t large = workFor(page(2000));
+    QVERIFY2(large <= 6 * small,
+             qPrintable(QStringLiteral("work %1 at n, %2 at 4n").arg(small).arg(large)));
 }
 
 QTEST_GUILESS_MAIN(TestHtmlTokenizer)

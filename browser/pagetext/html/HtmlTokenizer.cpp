@@ -5,8 +5,9 @@
 #include "ParseArena.h"
 #include "WorkCounter.h"
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
+#include <numeric>
 
 namespace {
 
@@ -14,7 +15,8 @@ constexpr int kEndOfInput = -1;
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // Long enough for the longest named reference.
 constexpr std::size_t kLongestReferenceName = 32;
-// Past this many attributes, duplicates are found through an index rather than a scan.
+// Up to this many attributes, duplicates are dropped as they come; past it, by one sort when
+// the tag ends.
 constexpr std::size_t kAttributesScanned = 8;
 
 // After newline normalisation, so a carriage return never reaches these.
@@ -298,7 +300,7 @@ void HtmlTokenizer::startTag(bool isEndTag)
     m_selfClosing = false;
     m_tagName.clear();
     m_attributes.clear();
-    m_attributeIndex.clear();
+    m_attributesUnchecked = false;
     m_attributeOpen = false;
 }
 
@@ -311,13 +313,14 @@ void HtmlTokenizer::startAttribute()
     m_attributeValue.clear();
 }
 
-// On leaving the attribute name: a name the tag already has drops the attribute.
+// On leaving the attribute name: while the tag has few attributes, a name it already has drops
+// the attribute; past that, dropLaterDuplicates() drops it when the tag ends.
 void HtmlTokenizer::finishAttributeName()
 {
     if (m_attributeDropped)
         return;
-    const std::string_view name = m_attributeName.view();
     if (m_attributes.size() < kAttributesScanned) {
+        const std::string_view name = m_attributeName.view();
         WorkCounter::add(m_attributes.size());
         for (const HtmlAttribute &attribute : m_attributes) {
             if (attribute.name == name) {
@@ -326,54 +329,43 @@ void HtmlTokenizer::finishAttributeName()
             }
         }
     } else {
-        if (m_attributeIndex.empty()) {
-            for (std::size_t i = 0; i < m_attributes.size(); ++i)
-                addToIndex(m_attributes[i].name, i);
-        }
-        if (indexHolds(name)) {
-            m_attributeDropped = true;
-            return;
-        }
+        m_attributesUnchecked = true;
     }
     m_attributeKeptName = m_attributeName.keep(m_arena);
-    // The kept attribute is committed before the next name is looked up.
-    if (!m_attributeIndex.empty())
-        addToIndex(m_attributeKeptName, m_attributes.size());
 }
 
-bool HtmlTokenizer::indexHolds(std::string_view name) const
+// Drops every attribute whose name an earlier one has. A stable sort by name rather than a
+// hash table: a page can choose names that all fall in one bucket of any hash it can predict,
+// while the sort takes n log n comparisons whatever the names.
+void HtmlTokenizer::dropLaterDuplicates()
 {
-    const std::size_t mask = m_attributeIndex.size() - 1;
-    std::size_t probes = 1;
-    for (std::size_t slot = std::hash<std::string_view>()(name) & mask; m_attributeIndex[slot] != 0;
-         slot = (slot + 1) & mask, ++probes) {
-        if (m_attributes[m_attributeIndex[slot] - 1].name == name) {
-            WorkCounter::add(probes);
-            return true;
-        }
+    const std::size_t count = m_attributes.size();
+    const auto nameOf = [this](std::size_t i) { return m_attributes[i].name; };
+    const auto compareCost = [](std::string_view a, std::string_view b) {
+        return 1 + std::min(a.size(), b.size());
+    };
+    m_attributeOrder.resize(count);
+    std::iota(m_attributeOrder.begin(), m_attributeOrder.end(), std::size_t(0));
+    std::stable_sort(m_attributeOrder.begin(), m_attributeOrder.end(),
+                     [&](std::size_t a, std::size_t b) {
+                         WorkCounter::add(compareCost(nameOf(a), nameOf(b)));
+                         return nameOf(a) < nameOf(b);
+                     });
+    // Equal names sit together, the first in source order first.
+    m_attributeDuplicate.assign(count, false);
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::string_view previous = nameOf(m_attributeOrder[i - 1]);
+        const std::string_view name = nameOf(m_attributeOrder[i]);
+        WorkCounter::add(compareCost(previous, name));
+        if (name == previous)
+            m_attributeDuplicate[m_attributeOrder[i]] = true;
     }
-    WorkCounter::add(probes);
-    return false;
-}
-
-// Adds attribute number `attribute`, named `name`, keeping the index at most half full.
-void HtmlTokenizer::addToIndex(std::string_view name, std::size_t attribute)
-{
-    if (2 * (attribute + 1) > m_attributeIndex.size()) {
-        std::size_t size = 64;
-        while (size < 4 * (attribute + 1))
-            size *= 2;
-        m_attributeIndex.assign(size, 0);
-        for (std::size_t i = 0; i < attribute; ++i)
-            addToIndex(m_attributes[i].name, i);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!m_attributeDuplicate[i])
+            m_attributes[kept++] = m_attributes[i];
     }
-    const std::size_t mask = m_attributeIndex.size() - 1;
-    std::size_t slot = std::hash<std::string_view>()(name) & mask;
-    std::size_t probes = 1;
-    for (; m_attributeIndex[slot] != 0; ++probes)
-        slot = (slot + 1) & mask;
-    WorkCounter::add(probes);
-    m_attributeIndex[slot] = attribute + 1;
+    m_attributes.resize(kept);
 }
 
 void HtmlTokenizer::commitAttribute()
@@ -415,6 +407,8 @@ void HtmlTokenizer::emitTag()
         token.type = HtmlToken::Type::EndTag;
     } else {
         commitAttribute();
+        if (m_attributesUnchecked)
+            dropLaterDuplicates();
         token.type = HtmlToken::Type::StartTag;
         token.selfClosing = m_selfClosing;
         if (!m_attributes.empty()) {
@@ -801,8 +795,10 @@ inline void HtmlTokenizer::beforeAttributeValueState()
 }
 
 // Attribute value (double-quoted) state and attribute value (single-quoted) state.
-inline void HtmlTokenizer::attributeValueQuotedState(char quote, const bool *stops)
+inline void HtmlTokenizer::attributeValueQuotedState(bool doubleQuoted)
 {
+    const char quote = doubleQuoted ? '"' : '\'';
+    const bool *stops = doubleQuoted ? kDoubleQuotedStops.contains : kSingleQuotedStops.contains;
     for (;;) {
         takeRun(m_attributeValue, stops);
         const int c = peek();
@@ -1398,14 +1394,13 @@ void HtmlTokenizer::run()
         case Mode::TagName:
             tagNameState();
             break;
+        // One call for each family, so that it is inlined.
         case Mode::RcDataLessThan:
-            textLessThanSignState(Mode::RcData);
-            break;
         case Mode::RawTextLessThan:
-            textLessThanSignState(Mode::RawText);
-            break;
         case Mode::ScriptDataLessThan:
-            textLessThanSignState(Mode::ScriptData);
+            textLessThanSignState(m_mode == Mode::RcDataLessThan    ? Mode::RcData
+                                  : m_mode == Mode::RawTextLessThan ? Mode::RawText
+                                                                    : Mode::ScriptData);
             break;
         case Mode::ScriptDataEscapeStart:
             scriptDataEscapeStartState(Mode::ScriptDataEscapeStartDash);
@@ -1450,10 +1445,8 @@ void HtmlTokenizer::run()
             beforeAttributeValueState();
             break;
         case Mode::AttributeValueDoubleQuoted:
-            attributeValueQuotedState('"', kDoubleQuotedStops.contains);
-            break;
         case Mode::AttributeValueSingleQuoted:
-            attributeValueQuotedState('\'', kSingleQuotedStops.contains);
+            attributeValueQuotedState(m_mode == Mode::AttributeValueDoubleQuoted);
             break;
         case Mode::AttributeValueUnquoted:
             attributeValueUnquotedState();

@@ -139,7 +139,7 @@ private:
     void attributeNameState();
     void afterAttributeNameState();
     void beforeAttributeValueState();
-    void attributeValueQuotedState(char quote, const bool *stops);
+    void attributeValueQuotedState(bool doubleQuoted);
     void attributeValueUnquotedState();
     void afterAttributeValueQuotedState();
     void selfClosingStartTagState();
@@ -172,8 +172,7 @@ private:
     void startTag(bool isEndTag);
     void startAttribute();
     void finishAttributeName();
-    bool indexHolds(std::string_view name) const;
-    void addToIndex(std::string_view name, std::size_t attribute);
+    void dropLaterDuplicates();
     void commitAttribute();
     void startDoctype();
     void queueToken(const HtmlToken &token);
@@ -197,9 +196,10 @@ private:
     bool m_selfClosing = false;
     TokenText m_tagName;
     std::vector<HtmlAttribute> m_attributes;
-    // On tags with many attributes, an open-addressing index of their names: slots hold an
-    // index into m_attributes plus one, 0 when free.
-    std::vector<std::size_t> m_attributeIndex;
+    // Set once the tag has more attributes than are checked as they come.
+    bool m_attributesUnchecked = false;
+    std::vector<std::size_t> m_attributeOrder;
+    std::vector<bool> m_attributeDuplicate;
     bool m_attributeOpen = false;
     bool m_attributeDropped = false;
     std::string_view m_attributeKeptName;

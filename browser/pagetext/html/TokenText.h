@@ -38,9 +38,8 @@ public:
                 m_length += length;
                 return;
             }
-            own();
         }
-        m_copy.append(m_input + at, length);
+        appendCopy(at, length);
     }
 
     // Appends text that is not the input's own.
@@ -76,6 +75,9 @@ public:
     }
 
 private:
+    // Out of line (in its own file), so that the run loops inline no more than the fast path.
+    void appendCopy(std::size_t at, std::size_t length);
+
     void own()
     {
         m_copy.assign(m_input + m_begin, m_length);
