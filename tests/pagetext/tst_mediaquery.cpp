@@ -132,6 +132,15 @@ void TestMediaQuery::applies_data()
     };
     for (const auto &row : rows)
         QTest::newRow(row.name) << QByteArray(row.queries) << row.holds;
+
+    // Brackets nest as deep as any real query does; deeper ones are read as unknown, without
+    // running out of stack.
+    const auto nested = [](int depth, const QByteArray &inside) {
+        return QByteArray("(").repeated(depth) + inside + QByteArray(")").repeated(depth);
+    };
+    QTest::newRow("nested 20 deep") << nested(20, "min-width: 1px") << true;
+    QTest::newRow("nested 100,000 deep") << nested(100'000, "min-width: 1px") << false;
+    QTest::newRow("failing at every level") << nested(10, "(color) y") << false;
 }
 
 void TestMediaQuery::applies()

@@ -7,9 +7,10 @@
 
 namespace {
 
-// The remembered walks are a cache: dropped when they grow past this many (a few tens of
-// megabytes), they cost repeated walks again, which the budget still bounds.
-constexpr std::size_t kMaxRememberedWalks = std::size_t(1) << 19;
+// The remembered walks are a cache: dropped when they grow past this many (about 5 MB),
+// which costs repeated walks again, bounded by the budget, rather than memory in proportion
+// to rules times elements.
+constexpr std::size_t kMaxRememberedWalks = std::size_t(1) << 16;
 
 } // namespace
 

@@ -58,7 +58,11 @@ bool attributeMatches(const CssAttributeCondition &condition, const HtmlNode *el
     const std::string_view value = *found;
     const std::string_view wanted(condition.value);
     const bool ignoreCase = condition.ignoreCase;
-    context.spend(value.size() + wanted.size());
+    // What each test reads: a word or substring search the whole value, the others no more
+    // than the wanted text.
+    const bool readsValue =
+        condition.op == Operator::Includes || condition.op == Operator::Substring;
+    context.spend((readsValue ? value.size() : 0) + wanted.size());
     switch (condition.op) {
     case Operator::Exists:
         return true;

@@ -132,7 +132,12 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
 
     Winners winners;
     m_candidates.clear();
-    m_matching.allow(kStepsPerElement);
+    std::int64_t attributeBytes = 0;
+    const HtmlElement *data = asElement(element);
+    WorkCounter::add(data->attributeCount);
+    for (std::uint32_t i = 0; i < data->attributeCount; ++i)
+        attributeBytes += std::int64_t(data->attributes[i].value.size());
+    m_matching.allow(kStepsPerElement + kStepsPerAttributeByte * attributeBytes);
     if (!m_rules.rules.empty() && !m_matching.exhausted()) {
         m_matching.setSubject(element);
         if (const auto id = attributeValue(element, "id"); id && !id->empty())

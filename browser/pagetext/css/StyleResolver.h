@@ -32,10 +32,12 @@ private:
     void addCandidates(const std::unordered_map<std::string, Bucket> &map,
                        std::string_view name) const;
 
-    // The matching budget: what a sheet can cost per byte of its text, and a page per element
-    // styled. Ordinary pages use a small part of it (see the style scaling test).
+    // The matching budget: what a sheet may cost per byte of its text, and a page per element
+    // styled and per byte of that element's attributes (which rules read). The pages of the
+    // dev corpus take at most a twentieth of it.
     static constexpr std::int64_t kStepsPerSheetByte = 64;
     static constexpr std::int64_t kStepsPerElement = 1024;
+    static constexpr std::int64_t kStepsPerAttributeByte = 64;
 
     StyleRules m_rules;
     mutable CssMatchContext m_matching;
