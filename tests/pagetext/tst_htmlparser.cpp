@@ -147,24 +147,25 @@ void TestHtmlParser::deepPagesKeepTheirText()
     QVERIFY(renderPage(html, "utf-8").bodyText.contains(QStringLiteral("deepest text")));
 }
 
-// A page ends where its nodes and attributes together reach a million, as if its input
+// A page ends where its nodes and attributes together reach three million, as if its input
 // ended there, whatever kind of node it is made of.
 void TestHtmlParser::endsPastTheNodeBudget_data()
 {
     QTest::addColumn<QByteArray>("unit");
-    QTest::newRow("elements and text") << QByteArray("<p>a");
-    QTest::newRow("comments") << QByteArray("<?>");
-    QTest::newRow("attributes") << QByteArray("<br a b c d e f g>");
+    QTest::addColumn<int>("repeats");
+    QTest::newRow("elements and text") << QByteArray("<p>a") << 1'500'100;
+    QTest::newRow("comments") << QByteArray("<?>") << 3'000'100;
+    QTest::newRow("attributes") << QByteArray("<br a b c d e f g>") << 375'100;
 }
 
 void TestHtmlParser::endsPastTheNodeBudget()
 {
     QFETCH(QByteArray, unit);
-    const TreeShape shape = parse("<body>" + unit.repeated(1'000'100) + "<p>tail");
+    QFETCH(int, repeats);
+    const TreeShape shape = parse("<body>" + unit.repeated(repeats) + "<p>tail");
     // The token that reaches the budget is kept whole.
-    QVERIFY2(shape.nodes + shape.attributes >= 1'000'000 &&
-                 shape.nodes + shape.attributes < 1'000'008,
-             qPrintable(QString::number(shape.nodes + shape.attributes)));
+    const int cost = shape.nodes + shape.attributes;
+    QVERIFY2(cost >= 3'000'000 && cost < 3'000'008, qPrintable(QString::number(cost)));
     QVERIFY(!shape.text.contains("tail"));
 }
 

@@ -24,9 +24,11 @@ constexpr std::size_t kMaximumFormattingEntries = 256;
 constexpr std::size_t kAdoptionReach = 128;
 // A page whose nodes (elements, text, comments, doctype) and attributes come to more than
 // this ends there, as if its input did. Each takes 50 to 100 bytes, so the tree stays
-// within about 100 MB whatever the page, where a page of nothing but comments or of tags
-// with hundreds of attributes would otherwise take many times its own size.
-constexpr std::size_t kNodeBudget = 1'000'000;
+// within about 300 MB whatever the page, where a page of nothing but comments or of tags
+// with hundreds of attributes would otherwise take many times its own size. A result page
+// takes about one per 12 bytes, so even one of the largest body we load (32 MiB) stays
+// below it.
+constexpr std::size_t kNodeBudget = 3'000'000;
 
 bool isHtml(const HtmlElement *element, HtmlTag tag)
 {
