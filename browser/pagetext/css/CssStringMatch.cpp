@@ -60,7 +60,6 @@ void CssWordList::assign(std::string_view list, bool ignoreCase)
 {
     m_ignoreCase = ignoreCase;
     m_words.clear();
-    WorkCounter::add(list.size());
     anyCssWord(list, [&](std::string_view word) {
         m_words.push_back(word);
         return false;

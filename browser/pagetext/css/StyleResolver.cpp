@@ -111,8 +111,8 @@ void StyleResolver::index(std::uint32_t rule)
 
 void StyleResolver::addCandidates(const Bucket &bucket) const
 {
-    WorkCounter::add(bucket.size());
-    m_candidates.insert(m_candidates.end(), bucket.begin(), bucket.end());
+    if (!bucket.empty())
+        m_candidates.push_back(&bucket);
 }
 
 void StyleResolver::addCandidates(const std::unordered_map<std::string, Bucket> &map,
@@ -154,13 +154,20 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
             addCandidates(m_byOtherTag, elementName(element));
         addCandidates(m_universal);
     }
-    for (const std::uint32_t index : m_candidates) {
-        const StyleRules::Rule &rule = m_rules.rules[index];
-        if (!cssSelectorMatches(rule.selector, element, m_matching))
-            continue;
-        WorkCounter::add(m_rules.blocks[rule.block].size());
-        for (const CssDeclaration &declaration : m_rules.blocks[rule.block])
-            consider(winners, declaration, false, rule.selector.specificity, rule.order);
+    // Each rule tried takes from the budget, so a spent budget ends the loop: a bucket of
+    // many rules costs each element no more than its allowance.
+    for (const Bucket *bucket : m_candidates) {
+        for (const std::uint32_t index : *bucket) {
+            if (m_matching.exhausted())
+                break;
+            WorkCounter::add();
+            const StyleRules::Rule &rule = m_rules.rules[index];
+            if (!cssSelectorMatches(rule.selector, element, m_matching))
+                continue;
+            WorkCounter::add(m_rules.blocks[rule.block].size());
+            for (const CssDeclaration &declaration : m_rules.blocks[rule.block])
+                consider(winners, declaration, false, rule.selector.specificity, rule.order);
+        }
     }
     std::vector<CssDeclaration> inlineDeclarations;
     if (const auto style = attributeValue(element, "style")) {

@@ -50,5 +50,5 @@ private:
     // Scratch space for computeStyle, kept to save allocations: a resolver serves one
     // page on one thread.
     mutable std::string m_key;
-    mutable std::vector<std::uint32_t> m_candidates;
+    mutable std::vector<const Bucket *> m_candidates; // the buckets whose rules may match
 };
