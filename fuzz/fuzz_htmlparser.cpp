@@ -1,10 +1,14 @@
-// Any bytes as decoded markup: the parser must finish (within the fuzzer's time limit) and
-// build a sound tree, whose links agree with each other and where no element is nested
-// deeper than 513. The checks walk the tree without recursion.
+// Any bytes as decoded markup: the parser must finish in work (WorkCounter steps) within
+// WorkBound's steps per input byte, and build a sound tree, whose links agree with each
+// other and where no element is nested deeper than 513. The checks walk the tree without
+// recursion.
 #include "HtmlParser.h"
 #include "ParseArena.h"
+#include "WorkBound.h"
+#include "WorkCounter.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -43,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view markup(reinterpret_cast<const char *>(data), size);
     ParseArena arena;
-    checkTree(parseHtmlDocument(markup, arena));
+    const WorkCounter::Measure work;
+    const HtmlNode *document = parseHtmlDocument(markup, arena);
+    if (!WorkBound::holds(work.steps(), size)) {
+        std::fprintf(stderr, "%llu steps for %zu bytes\n",
+                     static_cast<unsigned long long>(work.steps()), size);
+        std::abort();
+    }
+    checkTree(document);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "HostileCases.h"
 
 #include "FixtureTls.h"
+#include "HostileMarkup.h"
 
 #include <QTcpSocket>
 #include <QTest>
@@ -61,15 +62,8 @@ QByteArray thousandResults()
 
 QByteArray nestedPage(int depth, const QByteArray &before = {})
 {
-    return resultPage(before + QByteArray("<div>").repeated(depth) + Result +
-                      QByteArray("</div>").repeated(depth));
+    return resultPage(before + HostileMarkup::nested("<div>", "</div>", depth, Result));
 }
-
-// A select the parser closes again at once; the pass before the parser once kept it open and
-// then read every later tag as the select's, guarding neither depth nor the parser's checks.
-const QByteArray ClosedSelect = "<table><select><template></template></table>";
-// MathML named like the HTML elements that steer the parser, which it aborts on.
-const QByteArray ForeignSelects = "<table><math><select><mi><select></select>x<td>";
 
 // One text node of `bytes` bytes, the result at its very end.
 QByteArray oneTextNodePage(qsizetype bytes)
@@ -215,16 +209,17 @@ void addHostileCases(HostileServers &servers, HeavyCases heavy)
 
     // A browser shows the result above the markup.
     addCase("closed select, then foreign selects", server, "/closed-select",
-            FixtureResponse::page(resultPage(Result + ClosedSelect + ForeignSelects)), shipped,
-            Kind::None, ResultSnippet);
+            FixtureResponse::page(
+                resultPage(Result + HostileMarkup::ClosedSelect + HostileMarkup::ForeignSelects)),
+            shipped, Kind::None, ResultSnippet);
 
     if (heavy == HeavyCases::Leave)
         return;
     addCase("nested 200,000 elements deep", server, "/deep",
             FixtureResponse::page(nestedPage(200000)), shipped, Kind::None, ResultSnippet);
     addCase("closed select, then 200,000 elements deep", server, "/closed-select-deep",
-            FixtureResponse::page(nestedPage(200000, ClosedSelect)), shipped, Kind::None,
-            ResultSnippet);
+            FixtureResponse::page(nestedPage(200000, HostileMarkup::ClosedSelect)), shipped,
+            Kind::None, ResultSnippet);
     addCase("30 MB page of one text node", server, "/30mb",
             FixtureResponse::page(oneTextNodePage(30 * 1000 * 1000)), shipped, Kind::None,
             ResultSnippet);

@@ -2,6 +2,7 @@
 // Chromium caps it (past 512 open elements new nodes go to the element at that depth), the
 // adoption agency kept within the cap, deep pages keeping their text, the node budget, the
 // bounds that must not change what small pages show, and work in proportion to the page.
+#include "HostileMarkup.h"
 #include "HtmlParser.h"
 #include "PageRenderer.h"
 #include "ParseArena.h"
@@ -66,7 +67,7 @@ TreeShape parse(const QByteArray &html)
 QByteArray nested(const QByteArray &open, const QByteArray &close, int depth,
                   const QByteArray &inside = "deepest text")
 {
-    return "<!DOCTYPE html><body>" + open.repeated(depth) + inside + close.repeated(depth);
+    return "<!DOCTYPE html><body>" + HostileMarkup::nested(open, close, depth, inside);
 }
 
 } // namespace
@@ -113,11 +114,9 @@ void TestHtmlParser::staysWithinTheLimit_data()
     QTest::newRow("foreignObject in svg") << nested("<svg><foreignObject>", "</svg>", 1000);
     // Each misnested </a> moves the content below its furthest block one level down.
     QTest::newRow("misnested anchors over shallow blocks")
-        << "<body><a>" + QByteArray("<div>").repeated(400) + QByteArray("</a>").repeated(400) +
-               "deepest text";
+        << "<body>" + HostileMarkup::misnestedAnchors(400) + "deepest text";
     QTest::newRow("misnested anchors over deep blocks")
-        << "<body><a>" + QByteArray("<div>").repeated(2000) + QByteArray("</a>").repeated(2000) +
-               "deepest text";
+        << "<body>" + HostileMarkup::misnestedAnchors(2000) + "deepest text";
     QTest::newRow("anchors reopened in blocks") << nested("<a><span><div>", "", 2000);
 }
 
@@ -138,12 +137,8 @@ void TestHtmlParser::deepPagesKeepTheirText_data()
     QTest::newRow("30,000 nested tables") << nested("<table><tr><td>", "</td></tr></table>", 30000);
     QTest::newRow("100,000 unclosed divs")
         << "<body>" + QByteArray("<div>").repeated(100000) + "deepest text";
-    QTest::newRow("20,000 paragraphs reopening distinct bold") << "<body>" + [] {
-        QByteArray out;
-        for (int i = 0; i < 20000; ++i)
-            out += "<p><b id=" + QByteArray::number(i) + ">x";
-        return out;
-    }() + "<p>deepest text";
+    QTest::newRow("20,000 paragraphs reopening distinct bold")
+        << "<body>" + HostileMarkup::paragraphsReopeningBold(20000) + "<p>deepest text";
 }
 
 void TestHtmlParser::deepPagesKeepTheirText()

@@ -4,6 +4,7 @@
 #include "HtmlNodes.h"
 #include "LineAssembler.h"
 #include "StyleResolver.h"
+#include "WorkCounter.h"
 
 #include <vector>
 
@@ -32,6 +33,10 @@ struct Frame
     int rowsSeen = 0;           // for a table: its rows so far
     bool summarySeen = false;   // for a closed <details>: its summary is shown
     bool closedDetails = false;
+    // The frames a cell and a row count in, kept per frame so that finding them costs no walk
+    // up the stack: the nearest row inside the nearest table, and the nearest table. -1: none.
+    int rowIndex = -1;
+    int tableIndex = -1;
 };
 
 // Elements that are replaced by something without text (an image, a control, a frame...).
@@ -77,6 +82,7 @@ bool isAtomicInlineBox(Display display)
 
 bool isWhitespaceOnly(std::string_view text)
 {
+    WorkCounter::add(text.size());
     for (const char c : text) {
         if (!isAsciiWhitespace(c))
             return false;
@@ -91,8 +97,9 @@ public:
 
     QString run(const HtmlNode *element, const ComputedStyle &style)
     {
-        m_stack.push_back(frameFor(element, style));
+        push(frameFor(element, style));
         while (!m_stack.empty()) {
+            WorkCounter::add();
             Frame &frame = m_stack.back();
             const HtmlNode *child = frame.nextChild;
             if (!child) {
@@ -136,18 +143,30 @@ private:
         return true;
     }
 
-    // The frame whose counter a table cell or row adds to: the nearest row (or table), or the
-    // parent when the page leaves it out and the layout makes one up.
-    Frame &enclosing(Display wanted, Display alternative)
+    // Every frame goes on the stack here, to carry its parent's row and table or be one.
+    void push(Frame frame)
     {
-        for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
-            const Display display = it->style.display;
-            if (display == wanted || display == alternative)
-                return *it;
-            if (display == Display::Table || display == Display::InlineTable)
-                break;
+        const int index = int(m_stack.size());
+        if (!m_stack.empty()) {
+            frame.rowIndex = m_stack.back().rowIndex;
+            frame.tableIndex = m_stack.back().tableIndex;
         }
-        return m_stack.back();
+        const Display display = frame.style.display;
+        if (display == Display::Table || display == Display::InlineTable) {
+            frame.tableIndex = index;
+            frame.rowIndex = -1;
+        } else if (display == Display::TableRow) {
+            frame.rowIndex = index;
+        }
+        m_stack.push_back(frame);
+    }
+
+    // The frame whose counter a table cell or row adds to: the nearest row inside the nearest
+    // table (or the nearest table), or the parent when the page leaves it out and the layout
+    // makes one up.
+    Frame &enclosing(int index)
+    {
+        return index >= 0 ? m_stack[std::size_t(index)] : m_stack.back();
     }
 
     void visitText(const HtmlNode *text, Frame &parent)
@@ -189,7 +208,7 @@ private:
             } else {
                 frame.content = Content::Svg;
             }
-            m_stack.push_back(frame);
+            push(frame);
             return;
         }
         if (isHtmlElement(element, HtmlTag::Br)) {
@@ -210,7 +229,7 @@ private:
             if (isElementIn(element, ElementNamespace::Svg, HtmlTag::Svg)) {
                 Frame drawing = frameFor(element, style);
                 drawing.content = Content::Svg;
-                m_stack.push_back(drawing);
+                push(drawing);
             }
             return;
         }
@@ -219,7 +238,7 @@ private:
         if (parent.content == Content::Select && isHtmlElement(element, HtmlTag::Optgroup))
             frame.content = Content::OptGroup;
         if (display == Display::Contents) {
-            m_stack.push_back(frame);
+            push(frame);
             return;
         }
         if (style.outOfFlow) {
@@ -227,11 +246,11 @@ private:
             frame.outOfFlow = true;
         }
         if (display == Display::TableCell) {
-            Frame &row = enclosing(Display::TableRow, Display::TableRow);
+            Frame &row = enclosing(parent.rowIndex);
             if (row.cellsSeen++ > 0)
                 m_lines.literal("\t", visible);
         } else if (display == Display::TableRow) {
-            Frame &table = enclosing(Display::Table, Display::InlineTable);
+            Frame &table = enclosing(parent.tableIndex);
             if (table.rowsSeen++ > 0)
                 m_lines.literal("\n", visible);
         }
@@ -246,7 +265,7 @@ private:
             m_lines.requiredLineBreaks(frame.breaksAfter);
             frame.boundaryAfter = true;
         }
-        m_stack.push_back(frame);
+        push(frame);
     }
 
     void leave(const Frame &frame)
@@ -279,14 +298,17 @@ QString descendantText(const HtmlNode *node)
     QByteArray text;
     std::vector<const HtmlNode *> pending{node};
     while (!pending.empty()) {
+        WorkCounter::add();
         const HtmlNode *current = pending.back();
         pending.pop_back();
         if (isTextNode(current)) {
+            WorkCounter::add(textOf(current).size());
             text += asView(textOf(current));
             continue;
         }
         for (const HtmlNode *child = current->lastChild; child; child = child->previousSibling)
             pending.push_back(child);
     }
+    WorkCounter::add(std::uint64_t(text.size()));
     return QString::fromUtf8(text);
 }

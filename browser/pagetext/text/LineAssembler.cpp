@@ -1,5 +1,7 @@
 #include "LineAssembler.h"
 
+#include "WorkCounter.h"
+
 #include <algorithm>
 
 namespace {
@@ -71,6 +73,7 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
         m_out.append(utf8, length);
         return;
     }
+    WorkCounter::add(std::uint64_t(length));
     QString text = QString::fromUtf8(utf8, length);
     if (transform == TextTransform::Uppercase) {
         text = text.toUpper();
@@ -108,6 +111,7 @@ void LineAssembler::flushSpace(char32_t next)
 void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpace, bool visible,
                          TextTransform transform)
 {
+    WorkCounter::add(std::uint64_t(length));
     const auto *begin = reinterpret_cast<const unsigned char *>(utf8);
     const auto *end = begin + length;
     const bool collapse = collapsesSpaces(whiteSpace);
@@ -208,6 +212,7 @@ void LineAssembler::requiredLineBreaks(int count)
 
 QString LineAssembler::finish()
 {
+    WorkCounter::add(std::uint64_t(m_out.size()) + 2 * m_lateSpaces.size());
     std::sort(m_lateSpaces.begin(), m_lateSpaces.end());
     auto lateSpace = m_lateSpaces.cbegin();
     QByteArray out;

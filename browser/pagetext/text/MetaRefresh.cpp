@@ -1,5 +1,7 @@
 #include "MetaRefresh.h"
 
+#include "WorkCounter.h"
+
 #include <limits>
 
 namespace {
@@ -25,6 +27,7 @@ QString cleanedUrl(QStringView text)
         ++begin;
     while (end > begin && text[end - 1].unicode() <= 0x20)
         --end;
+    WorkCounter::add(std::uint64_t(text.size()));
     QString url;
     url.reserve(end - begin);
     for (const QChar c : text.sliced(begin, end - begin)) {
@@ -38,6 +41,8 @@ QString cleanedUrl(QStringView text)
 
 std::optional<MetaRefresh> parseMetaRefresh(QStringView content)
 {
+    // Every step below moves forward through the content, or searches it once for a quote.
+    WorkCounter::add(std::uint64_t(content.size()));
     const qsizetype size = content.size();
     qsizetype pos = 0;
     const auto skipWhitespace = [&] {

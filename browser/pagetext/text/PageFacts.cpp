@@ -2,6 +2,7 @@
 
 #include "HtmlNodes.h"
 #include "StyleSheet.h"
+#include "WorkCounter.h"
 
 #include <vector>
 
@@ -11,9 +12,13 @@ QString collapsedText(const HtmlNode *element)
 {
     QByteArray text;
     for (const HtmlNode *child = element->firstChild; child; child = child->nextSibling) {
-        if (isTextNode(child))
+        WorkCounter::add();
+        if (isTextNode(child)) {
+            WorkCounter::add(textOf(child).size());
             text += QByteArrayView(textOf(child).data(), qsizetype(textOf(child).size()));
+        }
     }
+    WorkCounter::add(std::uint64_t(text.size()));
     return QString::fromUtf8(text.simplified());
 }
 
@@ -25,6 +30,7 @@ void addStyleSheet(const HtmlNode *style, std::vector<QByteArrayView> &sheets)
         (media && !mediaQueryListApplies(asView(*media))))
         return;
     for (const HtmlNode *child = style->firstChild; child; child = child->nextSibling) {
+        WorkCounter::add();
         if (isTextNode(child))
             sheets.emplace_back(asView(textOf(child)));
     }
@@ -35,6 +41,7 @@ const HtmlNode *bodyOf(const HtmlNode *root)
     if (!root)
         return nullptr;
     for (const HtmlNode *child = root->firstChild; child; child = child->nextSibling) {
+        WorkCounter::add();
         if (isHtmlElement(child, HtmlTag::Body) || isHtmlElement(child, HtmlTag::Frameset))
             return child;
     }
@@ -51,6 +58,7 @@ PageFacts readPageFacts(const HtmlNode *document, const HtmlNode *root)
     bool baseSeen = false;
     std::vector<const HtmlNode *> pending{document};
     while (!pending.empty()) {
+        WorkCounter::add();
         const HtmlNode *node = pending.back();
         pending.pop_back();
         if (node->kind != NodeKind::Element && node->kind != NodeKind::Document)

@@ -5,10 +5,15 @@
 #include "PageFacts.h"
 #include "ParsedHtml.h"
 #include "StyleResolver.h"
+#include "WorkCounter.h"
 
 RenderedPage renderPage(const QByteArray &bytes, const QByteArray &contentTypeCharset)
 {
-    const ParsedHtml html(decodePage(bytes, contentTypeCharset).utf8);
+    const QByteArray utf8 = decodePage(bytes, contentTypeCharset).utf8;
+    // The decoders sit below the counter's library; each reads its input once and writes its
+    // output once, and is charged for both here.
+    WorkCounter::add(std::uint64_t(bytes.size()) + std::uint64_t(utf8.size()));
+    const ParsedHtml html(utf8);
     const PageFacts facts = readPageFacts(html.document(), html.root());
 
     RenderedPage page;
