@@ -103,8 +103,13 @@ void TestInnerText::whiteSpace_data()
     QTest::newRow("pre-line keeps line breaks only")
         << "<div style='white-space:pre-line'>a   b\n  c</div>"
         << "a b\nc";
-    QTest::newRow("line break between Chinese characters goes") << "<p>中文\n汉字</p>"
-                                                                << "中文汉字";
+    QTest::newRow("line break between Chinese characters is a space") << "<p>严重地图\n严重建议</p>"
+                                                                      << "严重地图 严重建议";
+    QTest::newRow("line break with spaces and an emoji between Chinese characters")
+        << "<p>中 \n\t文😷\n中</p>"
+        << "中 文😷 中";
+    QTest::newRow("line break next to a zero-width space goes") << "<p>中\n\u200b文</p>"
+                                                                << "中\u200b文";
     QTest::newRow("line break between Latin letters is a space") << "<p>ab\ncd</p>"
                                                                  << "ab cd";
     QTest::newRow("line break at an element edge stays a space")
@@ -114,6 +119,19 @@ void TestInnerText::whiteSpace_data()
                                                   << " a";
     QTest::newRow("text-transform applies") << "<span style='text-transform:uppercase'>ab</span>"
                                             << "AB";
+    QTest::newRow("capitalize: no word starts after an apostrophe or underscore")
+        << "<p style='text-transform:capitalize'>o'neil mcdonald's snake_case</p>"
+        << "O'neil Mcdonald's Snake_case";
+    QTest::newRow("capitalize: a word starts after Chinese, a dot or a <")
+        << "<p style='text-transform:capitalize'>数据for ４５６&lt;x a.b.c 2.5x</p>"
+        << "数据For ４５６<X A.B.C 2.5x";
+    QTest::newRow("capitalize: titlecase, and a zero-width space separates words")
+        << "<p style='text-transform:capitalize'>a&#8203;moderate ǆungla</p>"
+        << "A\u200bModerate ǅungla";
+    QTest::newRow("capitalize: across elements, not into a button")
+        << "<p style='text-transform:capitalize'>x<b>y</b> z<b> w</b>-v<img>b "
+           "<button>c</button></p>"
+        << "Xy Z W-VB c";
 }
 
 void TestInnerText::whiteSpace()
@@ -264,17 +282,25 @@ void TestInnerText::replacedAndFormContent_data()
                                                 << "ab";
     QTest::newRow("options of a select each on a line") << "<select><option>one<option>two</select>"
                                                         << "one\ntwo";
-    QTest::newRow("svg gives no text") << "a<svg><text>t</text><title>x</title></svg>b"
-                                       << "ab";
+    QTest::newRow("svg text is a line of its own, its title is not shown")
+        << "a<svg><text>t<title>x</title></text><title>x</title>drawn</svg>b"
+        << "a\nt\nb";
+    QTest::newRow("spaces around a drawing stay, tspan is inline in its text")
+        << "<p>a <svg><tspan>no</tspan><g><text>svg <tspan>text</tspan></text></g></svg> b</p>"
+        << "a \nsvg text\n b";
     QTest::newRow("foreignObject content is HTML text")
         << "a<svg><text>t</text><foreignObject><b>in</b></foreignObject></svg>b"
-        << "a\nin\nb";
+        << "a\nt\nin\nb";
     QTest::newRow("MathML token elements each on a line")
         << "<math><mi>x</mi><mo>=</mo><mn>2</mn><mtext>m</mtext><ms>s</ms></math>"
-        << "x\n=\n2\nm\ns";
+        << "𝑥\n=\n2\nm\ns";
+    QTest::newRow("a one-letter mi is italic, also under uppercase")
+        << "<math style='text-transform:uppercase'><mi>h</mi><mi>sin</mi><mi>α</mi>"
+           "<mi mathvariant=normal>y</mi><mi><b>Q</b></mi></math>"
+        << "ℎ\nsin\n𝛼\ny\n𝑄";
     QTest::newRow("MathML annotations are not shown")
         << "<math><semantics><mi>x</mi><annotation>TeX</annotation></semantics></math>"
-        << "x";
+        << "𝑥";
 }
 
 void TestInnerText::replacedAndFormContent()

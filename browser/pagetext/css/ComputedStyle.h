@@ -44,7 +44,8 @@ enum class TextTransform : std::uint8_t
     None,
     Uppercase,
     Lowercase,
-    Capitalize
+    Capitalize,
+    MathAuto, // a text of one letter in mathematical italic (what <mi> gets by default)
 };
 
 struct ComputedStyle

@@ -90,6 +90,7 @@ constexpr Keyword<TextTransform> kTextTransforms[] = {
     {"uppercase", TextTransform::Uppercase},
     {"lowercase", TextTransform::Lowercase},
     {"capitalize", TextTransform::Capitalize},
+    {"math-auto", TextTransform::MathAuto},
 };
 
 constexpr Keyword<bool> kFloats[] = {

@@ -154,8 +154,12 @@ Display defaultDisplay(const HtmlNode *element)
         }
         return Display::Inline;
     }
-    case ElementNamespace::Svg:
-        return Display::Inline;
+    case ElementNamespace::Svg: {
+        // Never drawn, also inside <text>.
+        const std::string_view name = elementName(element);
+        return name == "title" || name == "desc" || name == "metadata" ? Display::None
+                                                                       : Display::Inline;
+    }
     }
     return Display::Inline;
 }
@@ -179,6 +183,24 @@ std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element)
         if (hasAttribute(element, "nowrap"))
             return WhiteSpace::Nowrap;
         return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<TextTransform> defaultTextTransform(const HtmlNode *element)
+{
+    if (namespaceOf(element) == ElementNamespace::MathMl && tagOf(element) == HtmlTag::Mi)
+        return attributeIs(element, "mathvariant", "normal") ? TextTransform::None
+                                                             : TextTransform::MathAuto;
+    if (namespaceOf(element) != ElementNamespace::Html)
+        return std::nullopt;
+    switch (tagOf(element)) {
+    case HtmlTag::Button:
+    case HtmlTag::Input:
+    case HtmlTag::Select:
+    case HtmlTag::Textarea:
+        return TextTransform::None;
     default:
         return std::nullopt;
     }

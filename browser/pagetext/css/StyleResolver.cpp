@@ -159,7 +159,7 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
     style.display = defaultValue;
     style.visible = parent.visible;
     style.whiteSpace = defaultWhite;
-    style.textTransform = parent.textTransform;
+    style.textTransform = defaultTextTransform(element).value_or(parent.textTransform);
     bool floating = false;
     bool outOfFlow = false;
     for (const Winner &winner : winners) {

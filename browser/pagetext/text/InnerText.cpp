@@ -15,7 +15,7 @@ enum class Content : std::uint8_t
     Normal,
     Select,   // only <option> and <optgroup> children are rendered
     OptGroup, // only <option> children are rendered
-    Svg,      // drawn, not text: only the HTML inside a <foreignObject> is rendered
+    Svg,      // drawn: only <text> and the HTML inside a <foreignObject> are rendered
 };
 
 struct Frame
@@ -59,6 +59,11 @@ bool isReplaced(const HtmlNode *element)
     default:
         return false;
     }
+}
+
+bool isSvgText(const HtmlNode *element)
+{
+    return namespaceOf(element) == ElementNamespace::Svg && elementName(element) == "text";
 }
 
 bool isTablePart(Display display)
@@ -181,8 +186,10 @@ private:
 
         if (parent.content == Content::Svg) {
             Frame frame = frameFor(element, style);
-            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject)) {
-                // Its content is HTML, laid out in a box of its own.
+            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject) ||
+                isSvgText(element)) {
+                // HTML content, or a run of SVG text: each is a box of its own, a line in
+                // the drawing.
                 frame.breaksAfter = visible ? 1 : 0;
                 m_lines.requiredLineBreaks(frame.breaksAfter);
                 frame.boundaryAfter = true;
@@ -208,8 +215,12 @@ private:
             if (style.outOfFlow)
                 m_lines.endOutOfFlow();
             if (isElementIn(element, ElementNamespace::Svg, HtmlTag::Svg)) {
+                // The drawing's text makes lines of its own; the line around it goes on
+                // after it as after any image.
                 Frame drawing = frameFor(element, style);
                 drawing.content = Content::Svg;
+                drawing.outOfFlow = true;
+                m_lines.beginOutOfFlow();
                 m_stack.push_back(drawing);
             }
             return;

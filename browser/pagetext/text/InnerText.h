@@ -13,8 +13,8 @@ class StyleResolver;
 // required line breaks around blocks (two around <p>), "\n" for <br>, a tab between table
 // cells and a line break between rows; <noscript> shown, form controls and images give no
 // text, SVG none but the HTML in its <foreignObject>, and MathML's token elements (mi, mo,
-// mn, ms, mtext) each take a line. `style` is the element's own computed style. The walk uses no recursion, so any
-// depth of nesting is fine.
+// mn, ms, mtext) each take a line. `style` is the element's own computed style. The walk uses no
+// recursion, so any depth of nesting is fine.
 QString renderedInnerText(const HtmlNode *element, const ComputedStyle &style,
                           const StyleResolver &styles);
 

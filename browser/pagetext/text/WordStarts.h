@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Where words start for text-transform: capitalize, by the word boundaries of Unicode text
+// segmentation (what Chromium's word iterator gives, less its dictionary for Thai and the
+// like): no new word after an apostrophe or underscore inside a word, a new one after a
+// Chinese character, a zero-width space or a "<".
+class WordStarts
+{
+public:
+    // Title-cases the first character of every word in `text`, carrying on from the text
+    // before it on the line.
+    void capitalize(QString &text);
+    // Text on the line that is not capitalized still decides where the next word starts.
+    void follow(char32_t c);
+
+    enum class Kind : std::uint8_t
+    {
+        LineStart,
+        Other,
+        Letter,
+        Numeric,
+        Katakana,
+        MidLetter,
+        MidNumber,
+        MidNumberLetter,
+        Connector, // joins letters and numbers, like "_"
+        Extend,    // marks and format characters: part of the character before
+    };
+
+private:
+    bool startsWord(Kind current, Kind next) const;
+    void push(Kind kind);
+
+    Kind m_last = Kind::LineStart;
+    Kind m_beforeLast = Kind::LineStart;
+};
