@@ -68,6 +68,10 @@ void TestInnerText::lineBreaks_data()
                                                  << "abc";
     QTest::newRow("floated element breaks") << "a<span style='float:left'>b</span>c"
                                             << "a\nb\nc";
+    QTest::newRow("-webkit-box is a block whose children stay inline")
+        << "<div style='display:-webkit-box'>moderate<b>contact</b>home</div>x"
+           "<span style='display:-webkit-inline-box'>a</span>y"
+        << "moderatecontacthome\nxay";
     QTest::newRow("flex items are blocks") << "<div style='display:flex'><span>a</span>"
                                               "<span>b</span></div>"
                                            << "a\nb";
@@ -159,6 +163,18 @@ void TestInnerText::tables_data()
         << "<table><tr><td>a</td><td><table><tr><td>b</td><td>c</td></tr></table></td></tr>"
            "</table>"
         << "a\t\nb\tc";
+    QTest::newRow("the tab goes after a cell that another box follows")
+        << "<table><tr><td>a<td style='display:inline'>b<td>c</table>"
+           "<table><tr><td>d<td style='display:none'>x</td> <td style='display:inline-block'>e"
+           "</table>"
+        << "a\tbc\nd\te";
+    QTest::newRow("a cell shown as a row is in a made-up cell of its row")
+        << "<table><tr><td>home<td style='display:table-row'>search</table>"
+        << "home\tsearch";
+    QTest::newRow("the line feed goes after a row, a caption is outside the rows")
+        << "<table><tr><td>a</td></tr><tr style='display:inline'><td>b</td></tr><tr><td>c"
+           "<div style='display:table-row'>r</div></td></tr><caption>t</caption></table>"
+        << "a\nbcr\nt";
     QTest::newRow("caption is a block") << "<table><caption>t</caption><tr><td>a</td></tr></table>"
                                         << "t\na";
 }

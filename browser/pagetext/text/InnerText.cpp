@@ -28,9 +28,13 @@ struct Frame
     bool boundaryAfter = false; // the content is its own formatting context
     bool atomicAfter = false;   // an inline-block: on the outer line it is one box
     bool outOfFlow = false;     // a float or an absolutely placed box
-    int cellsSeen = 0;          // for a row: its cells so far
-    int rowsSeen = 0;           // for a table: its rows so far
-    bool summarySeen = false;   // for a closed <details>: its summary is shown
+    // For a row or a table: the tab after a cell or the line feed after a row, written only
+    // if another box follows in it.
+    char separator = 0;
+    bool separatorVisible = false;
+    // The separator this cell or row leaves in the frame that holds it.
+    char separatorAfter = 0;
+    bool summarySeen = false; // for a closed <details>: its summary is shown
     bool closedDetails = false;
 };
 
@@ -74,6 +78,12 @@ bool isTablePart(Display display)
            display == Display::TableColumnGroup || display == Display::TableColumn;
 }
 
+bool isRowGroup(Display display)
+{
+    return display == Display::TableRowGroup || display == Display::TableHeaderGroup ||
+           display == Display::TableFooterGroup;
+}
+
 bool isAtomicInlineBox(Display display)
 {
     return display == Display::InlineBlock || display == Display::InlineTable ||
@@ -101,8 +111,9 @@ public:
             Frame &frame = m_stack.back();
             const HtmlNode *child = frame.nextChild;
             if (!child) {
-                leave(frame);
+                const Frame done = frame;
                 m_stack.pop_back();
+                leave(done);
                 continue;
             }
             frame.nextChild = child->nextSibling;
@@ -141,18 +152,30 @@ private:
         return true;
     }
 
-    // The frame whose counter a table cell or row adds to: the nearest row (or table), or the
-    // parent when the page leaves it out and the layout makes one up.
-    Frame &enclosing(Display wanted, Display alternative)
+    // The frame a row leaves its line feed in: its table, through row groups, or the parent
+    // that holds the table the layout makes up around it. A cell leaves its tab in its
+    // parent: its row, or the parent of a made-up row.
+    Frame &rowContainer()
+    {
+        auto it = m_stack.rbegin();
+        while (it + 1 != m_stack.rend() && isRowGroup(it->style.display))
+            ++it;
+        return *it;
+    }
+
+    // A box starts in the innermost frame: the separators waiting in it or, through row
+    // groups, in its table are written first.
+    void startBox()
     {
         for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
-            const Display display = it->style.display;
-            if (display == wanted || display == alternative)
-                return *it;
-            if (display == Display::Table || display == Display::InlineTable)
+            if (it->separator) {
+                const char text[] = {it->separator, 0};
+                m_lines.literal(text, it->separatorVisible);
+                it->separator = 0;
+            }
+            if (!isRowGroup(it->style.display))
                 break;
         }
-        return m_stack.back();
     }
 
     void visitText(const HtmlNode *text, Frame &parent)
@@ -163,6 +186,7 @@ private:
         // White space directly inside a table's structure is not rendered.
         if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
             return;
+        startBox();
         m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
                      parent.style.visible, parent.style.textTransform);
     }
@@ -182,6 +206,9 @@ private:
         const Display display = style.display;
         if (display == Display::None)
             return;
+        // A caption sits outside the table's rows.
+        if (display != Display::Contents && display != Display::TableCaption)
+            startBox();
         const bool visible = style.visible;
 
         if (parent.content == Content::Svg) {
@@ -237,15 +264,9 @@ private:
             m_lines.beginOutOfFlow();
             frame.outOfFlow = true;
         }
-        if (display == Display::TableCell) {
-            Frame &row = enclosing(Display::TableRow, Display::TableRow);
-            if (row.cellsSeen++ > 0)
-                m_lines.literal("\t", visible);
-        } else if (display == Display::TableRow) {
-            Frame &table = enclosing(Display::Table, Display::InlineTable);
-            if (table.rowsSeen++ > 0)
-                m_lines.literal("\n", visible);
-        }
+        frame.separatorAfter = display == Display::TableCell  ? '\t'
+                               : display == Display::TableRow ? '\n'
+                                                              : 0;
         if (isAtomicInlineBox(display)) {
             m_lines.atomicInline();
             m_lines.lineBoundary();
@@ -260,8 +281,14 @@ private:
         m_stack.push_back(frame);
     }
 
+    // `frame` is off the stack already.
     void leave(const Frame &frame)
     {
+        if (frame.separatorAfter && !m_stack.empty()) {
+            Frame &holder = frame.separatorAfter == '\t' ? m_stack.back() : rowContainer();
+            holder.separator = frame.separatorAfter;
+            holder.separatorVisible = frame.style.visible;
+        }
         if (frame.breaksAfter > 0)
             m_lines.requiredLineBreaks(frame.breaksAfter);
         else if (frame.boundaryAfter)
