@@ -227,6 +227,15 @@ void TestInnerText::pageStyleSheets_data()
     addColumns();
     QTest::newRow("type selector") << "<style>span{display:none}</style>a<span>b</span>c"
                                    << "ac";
+    QTest::newRow("@supports conditions are evaluated")
+        << "<style>@supports (display: nonsense){p{text-transform:uppercase}}"
+           "@supports not (display:grid){p{display:none}}"
+           "@supports selector(:nonsense){p{display:none}}"
+           "@supports (foo: bar) or ((display: flex) and (color: red)){b{display:none}}"
+           "@supports (display: block) and (x: y) or (color: red){p{display:none}}"
+           "@supports (--custom: 1) and selector(p > b){i{display:none}}</style>"
+           "<p>Ab<b>X</b><i>Y</i>"
+        << "Ab";
     QTest::newRow("class selector") << "<style>.x{display:none}</style>a<i class='y x'>b</i>c"
                                     << "ac";
     QTest::newRow("id selector") << "<style>#x{visibility:hidden}</style>a<i id=x>b</i>c"
