@@ -34,7 +34,8 @@ struct Frame
     bool separatorVisible = false;
     // The separator this cell or row leaves in the frame that holds it.
     char separatorAfter = 0;
-    bool summarySeen = false; // for a closed <details>: its summary is shown
+    std::size_t rowHolder = 0; // where a row inside this frame leaves its line feed
+    bool summarySeen = false;  // for a closed <details>: its summary is shown
     bool closedDetails = false;
 };
 
@@ -106,13 +107,15 @@ public:
 
     QString run(const HtmlNode *element, const ComputedStyle &style)
     {
-        m_stack.push_back(frameFor(element, style));
+        push(frameFor(element, style));
         while (!m_stack.empty()) {
             Frame &frame = m_stack.back();
             const HtmlNode *child = frame.nextChild;
             if (!child) {
                 const Frame done = frame;
                 m_stack.pop_back();
+                if (done.separator)
+                    --m_pendingSeparators; // nothing followed it
                 leave(done);
                 continue;
             }
@@ -152,30 +155,35 @@ private:
         return true;
     }
 
-    // The frame a row leaves its line feed in: its table, through row groups, or the parent
-    // that holds the table the layout makes up around it. A cell leaves its tab in its
-    // parent: its row, or the parent of a made-up row.
-    Frame &rowContainer()
+    // Frames go on the stack through here. A row leaves its line feed in its table,
+    // through row groups, or in the parent that holds the table the layout makes up around
+    // it: that frame's index is kept with every frame, so finding it costs no walk.
+    void push(Frame frame)
     {
-        auto it = m_stack.rbegin();
-        while (it + 1 != m_stack.rend() && isRowGroup(it->style.display))
-            ++it;
-        return *it;
+        const std::size_t index = m_stack.size();
+        frame.rowHolder =
+            index > 0 && isRowGroup(frame.style.display) ? m_stack.back().rowHolder : index;
+        m_stack.push_back(frame);
     }
 
-    // A box starts in the innermost frame: the separators waiting in it or, through row
-    // groups, in its table are written first.
+    // A box starts in the innermost frame: the separator waiting in it (a cell's tab) or in
+    // its table, through row groups (a row's line feed), is written first.
     void startBox()
     {
-        for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
-            if (it->separator) {
-                const char text[] = {it->separator, 0};
-                m_lines.literal(text, it->separatorVisible);
-                it->separator = 0;
-            }
-            if (!isRowGroup(it->style.display))
-                break;
-        }
+        if (m_pendingSeparators == 0)
+            return;
+        flushSeparator(m_stack.back());
+        flushSeparator(m_stack[m_stack.back().rowHolder]);
+    }
+
+    void flushSeparator(Frame &frame)
+    {
+        if (!frame.separator)
+            return;
+        const char text[] = {frame.separator, 0};
+        m_lines.literal(text, frame.separatorVisible);
+        frame.separator = 0;
+        --m_pendingSeparators;
     }
 
     void visitText(const HtmlNode *text, Frame &parent)
@@ -223,7 +231,7 @@ private:
             } else {
                 frame.content = Content::Svg;
             }
-            m_stack.push_back(frame);
+            push(frame);
             return;
         }
         if (isHtmlElement(element, HtmlTag::Br)) {
@@ -248,7 +256,7 @@ private:
                 drawing.content = Content::Svg;
                 drawing.outOfFlow = true;
                 m_lines.beginOutOfFlow();
-                m_stack.push_back(drawing);
+                push(drawing);
             }
             return;
         }
@@ -257,7 +265,7 @@ private:
         if (parent.content == Content::Select && isHtmlElement(element, HtmlTag::Optgroup))
             frame.content = Content::OptGroup;
         if (display == Display::Contents) {
-            m_stack.push_back(frame);
+            push(frame);
             return;
         }
         if (style.outOfFlow) {
@@ -278,14 +286,18 @@ private:
             m_lines.requiredLineBreaks(frame.breaksAfter);
             frame.boundaryAfter = true;
         }
-        m_stack.push_back(frame);
+        push(frame);
     }
 
     // `frame` is off the stack already.
     void leave(const Frame &frame)
     {
         if (frame.separatorAfter && !m_stack.empty()) {
-            Frame &holder = frame.separatorAfter == '\t' ? m_stack.back() : rowContainer();
+            // A cell leaves its tab in its row, or in the parent of the row made up for it.
+            Frame &holder =
+                frame.separatorAfter == '\t' ? m_stack.back() : m_stack[m_stack.back().rowHolder];
+            if (!holder.separator)
+                ++m_pendingSeparators;
             holder.separator = frame.separatorAfter;
             holder.separatorVisible = frame.style.visible;
         }
@@ -301,6 +313,7 @@ private:
 
     const StyleResolver &m_styles;
     std::vector<Frame> m_stack;
+    int m_pendingSeparators = 0;
     LineAssembler m_lines;
 };
 
