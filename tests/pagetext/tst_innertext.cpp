@@ -236,6 +236,10 @@ void TestInnerText::pageStyleSheets_data()
            "@supports (--custom: 1) and selector(p > b){i{display:none}}</style>"
            "<p>Ab<b>X</b><i>Y</i>"
         << "Ab";
+    QTest::newRow("display: revert undoes the hidden attribute")
+        << "<style>p{display:revert}</style><p hidden>shown</p><div hidden style='display:revert'>"
+           "d</div><div hidden>h</div>"
+        << "shown\n\nd";
     QTest::newRow("class selector") << "<style>.x{display:none}</style>a<i class='y x'>b</i>c"
                                     << "ac";
     QTest::newRow("id selector") << "<style>#x{visibility:hidden}</style>a<i id=x>b</i>c"
@@ -305,6 +309,17 @@ void TestInnerText::replacedAndFormContent_data()
         << "ab";
     QTest::newRow("form controls give no text") << "a<input value=v><textarea>t</textarea>b"
                                                 << "ab";
+    QTest::newRow("select: options at any depth, each one line of its text")
+        << "<select><div><option>option</option></div><option>more<div>x</div>y <script>s"
+           "</script></option><optgroup label=g><option style='visibility:hidden'>o3</optgroup>"
+           "t<span>s<option>o4</span></select>x"
+        << "option\nmorexy\no3\no4\nx";
+    QTest::newRow("an object that loads nothing shows its fallback")
+        << "<p><object type='application/x-unknown'><p>X</p></object>a<object> </object>b"
+           "<object data='x.swf'>fb</object>"
+        << "X\n\nabfb";
+    QTest::newRow("marquee collapses white space") << "<pre>a<marquee>\n b  c</marquee>d</pre>"
+                                                   << "ab cd";
     QTest::newRow("options of a select each on a line") << "<select><option>one<option>two</select>"
                                                         << "one\ntwo";
     QTest::newRow("svg text is a line of its own, its title is not shown")

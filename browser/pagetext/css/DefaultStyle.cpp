@@ -109,6 +109,7 @@ Display htmlDisplay(const HtmlNode *element)
     case HtmlTag::Select:
     case HtmlTag::Textarea:
     case HtmlTag::Marquee:
+    case HtmlTag::Object: // replaced only when its resource loads, which never happens here
     case HtmlTag::Meter:
     case HtmlTag::Progress:
     case HtmlTag::Keygen:
@@ -130,8 +131,11 @@ Display htmlDisplay(const HtmlNode *element)
 
 Display defaultDisplay(const HtmlNode *element)
 {
-    if (hasAttribute(element, "hidden"))
-        return Display::None;
+    return hasAttribute(element, "hidden") ? Display::None : userAgentDisplay(element);
+}
+
+Display userAgentDisplay(const HtmlNode *element)
+{
     switch (namespaceOf(element)) {
     case ElementNamespace::Html:
         return alwaysHidden(element) ? Display::None : htmlDisplay(element);
@@ -177,6 +181,7 @@ std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element)
     case HtmlTag::Textarea:
         return WhiteSpace::PreWrap;
     case HtmlTag::Nobr:
+    case HtmlTag::Marquee:
         return WhiteSpace::Nowrap;
     case HtmlTag::Td:
     case HtmlTag::Th:

@@ -11,6 +11,9 @@
 // tables...), the white space of pre, textarea and the like, and the text-transform of
 // form controls and of MathML's identifiers.
 Display defaultDisplay(const HtmlNode *element);
+// The same without the hidden attribute, which Chromium reads as the page's own style: what
+// display: revert gives.
+Display userAgentDisplay(const HtmlNode *element);
 std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element);
 std::optional<TextTransform> defaultTextTransform(const HtmlNode *element);
 

@@ -174,7 +174,9 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
                 style.display = Display(value);
             else if (keyword == CssKeyword::Inherit)
                 style.display = parent.display;
-            else if (keyword != CssKeyword::Revert)
+            else if (keyword == CssKeyword::Revert)
+                style.display = userAgentDisplay(element);
+            else
                 style.display = Display::Inline;
             break;
         case CssProperty::Visibility:

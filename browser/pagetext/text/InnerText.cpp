@@ -4,6 +4,7 @@
 #include "HtmlNodes.h"
 #include "LineAssembler.h"
 #include "StyleResolver.h"
+#include "WorkCounter.h"
 
 #include <vector>
 
@@ -13,9 +14,8 @@ namespace {
 enum class Content : std::uint8_t
 {
     Normal,
-    Select,   // only <option> and <optgroup> children are rendered
-    OptGroup, // only <option> children are rendered
-    Svg,      // drawn: only <text> and the HTML inside a <foreignObject> are rendered
+    Select, // only the <option>s, at any depth, are rendered
+    Svg,    // drawn: only <text> and the HTML inside a <foreignObject> are rendered
 };
 
 struct Frame
@@ -59,7 +59,6 @@ bool isReplaced(const HtmlNode *element)
     case HtmlTag::Progress:
     case HtmlTag::Frame:
     case HtmlTag::Keygen:
-    case HtmlTag::Object: // its fallback content is not shown while its resource is not loaded
         return true;
     default:
         return false;
@@ -100,6 +99,28 @@ bool isWhitespaceOnly(std::string_view text)
     return true;
 }
 
+// The text an option shows: all of its descendants' text but scripts.
+QByteArray optionText(const HtmlNode *option)
+{
+    QByteArray text;
+    std::vector<const HtmlNode *> pending{option};
+    while (!pending.empty()) {
+        const HtmlNode *current = pending.back();
+        pending.pop_back();
+        WorkCounter::add();
+        if (isTextNode(current)) {
+            text += asView(textOf(current));
+            continue;
+        }
+        if (isElementIn(current, ElementNamespace::Html, HtmlTag::Script) ||
+            isElementIn(current, ElementNamespace::Svg, HtmlTag::Script))
+            continue;
+        for (const HtmlNode *child = current->lastChild; child; child = child->previousSibling)
+            pending.push_back(child);
+    }
+    return text;
+}
+
 class InnerTextWalker
 {
 public:
@@ -138,21 +159,6 @@ private:
         frame.closedDetails = isHtmlElement(element, HtmlTag::Details) &&
                               !attributeValue(element, "open").has_value();
         return frame;
-    }
-
-    bool isRenderedChild(const Frame &parent, const HtmlNode *element)
-    {
-        switch (parent.content) {
-        case Content::Select:
-            return isHtmlElement(element, HtmlTag::Option) ||
-                   isHtmlElement(element, HtmlTag::Optgroup);
-        case Content::OptGroup:
-            return isHtmlElement(element, HtmlTag::Option);
-        case Content::Svg:
-        case Content::Normal:
-            break;
-        }
-        return true;
     }
 
     // Frames go on the stack through here. A row leaves its line feed in its table,
@@ -202,8 +208,10 @@ private:
     void visitElement(const HtmlNode *element)
     {
         Frame &parent = m_stack.back();
-        if (!isRenderedChild(parent, element))
+        if (parent.content == Content::Select) {
+            visitInSelect(element, parent.style);
             return;
+        }
         if (parent.closedDetails) {
             // Only the first <summary> of a closed <details> is shown.
             if (parent.summarySeen || !isHtmlElement(element, HtmlTag::Summary))
@@ -262,8 +270,6 @@ private:
         }
 
         Frame frame = frameFor(element, style);
-        if (parent.content == Content::Select && isHtmlElement(element, HtmlTag::Optgroup))
-            frame.content = Content::OptGroup;
         if (display == Display::Contents) {
             push(frame);
             return;
@@ -286,6 +292,29 @@ private:
             m_lines.requiredLineBreaks(frame.breaksAfter);
             frame.boundaryAfter = true;
         }
+        push(frame);
+    }
+
+    // A closed select shows its options' text, each on a line, whatever markup holds them
+    // or is inside them; nothing else in it is shown.
+    void visitInSelect(const HtmlNode *element, const ComputedStyle &parentStyle)
+    {
+        const ComputedStyle style = m_styles.computeStyle(element, parentStyle);
+        if (style.display == Display::None)
+            return;
+        if (isHtmlElement(element, HtmlTag::Option)) {
+            // Shown as the select shows it: the option's own visibility does not count.
+            const bool visible = parentStyle.visible;
+            const int breaks = visible ? 1 : 0;
+            const QByteArray text = optionText(element);
+            m_lines.requiredLineBreaks(breaks);
+            m_lines.text(text.constData(), text.size(), WhiteSpace::Normal, visible,
+                         style.textTransform);
+            m_lines.requiredLineBreaks(breaks);
+            return;
+        }
+        Frame frame = frameFor(element, style);
+        frame.content = Content::Select;
         push(frame);
     }
 
