@@ -185,15 +185,15 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
         flushSpace(decodeAt(p, end));
         if (visible)
             appendTransformed(reinterpret_cast<const char *>(p), runEnd - p, transform);
+        const unsigned char *last = lastCodePoint(p, runEnd);
+        m_line.lastChar = decodeAt(last, runEnd);
         if (!visible || transform != TextTransform::Capitalize) {
             // Only the last two characters decide where the next run's first word starts.
-            const unsigned char *last = lastCodePoint(p, runEnd);
             if (last > p)
                 m_line.words.follow(decodeBefore(p, last));
-            m_line.words.follow(decodeAt(last, runEnd));
+            m_line.words.follow(m_line.lastChar);
         }
         m_line.start = false;
-        m_line.lastChar = decodeBefore(p, runEnd);
         p = runEnd;
     }
     if (m_line.pendingSpace)

@@ -149,13 +149,14 @@ void WordStarts::push(Kind kind)
     m_last = kind;
 }
 
-void WordStarts::follow(char32_t c)
-{
-    push(kindOf(c));
-}
-
 void WordStarts::capitalize(QString &text)
 {
+    m_last = Kind::LineStart;
+    m_beforeLast = Kind::LineStart;
+    if (m_beforeLastChar)
+        push(kindOf(m_beforeLastChar));
+    if (m_lastChar)
+        push(kindOf(m_lastChar));
     const QList<uint> codePoints = text.toUcs4();
     QString out;
     out.reserve(text.size());
@@ -167,6 +168,8 @@ void WordStarts::capitalize(QString &text)
             c = QChar::toTitleCase(c);
         out.append(QString::fromUcs4(&c, 1));
         push(current);
+        m_beforeLastChar = m_lastChar;
+        m_lastChar = c;
         current = next;
     }
     text = out;

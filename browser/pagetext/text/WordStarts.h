@@ -15,7 +15,12 @@ public:
     // before it on the line.
     void capitalize(QString &text);
     // Text on the line that is not capitalized still decides where the next word starts.
-    void follow(char32_t c);
+    // Cheap: the characters are only classified when capitalize() needs them.
+    void follow(char32_t c)
+    {
+        m_beforeLastChar = m_lastChar;
+        m_lastChar = c;
+    }
 
     enum class Kind : std::uint8_t
     {
@@ -35,6 +40,10 @@ private:
     bool startsWord(Kind current, Kind next) const;
     void push(Kind kind);
 
+    // The last two characters followed, 0 for the start of the line.
+    char32_t m_lastChar = 0;
+    char32_t m_beforeLastChar = 0;
+    // Their kinds, while capitalize() runs.
     Kind m_last = Kind::LineStart;
     Kind m_beforeLast = Kind::LineStart;
 };
