@@ -168,6 +168,12 @@ void TestInnerText::tables_data()
            "<table><tr><td>d<td style='display:none'>x</td> <td style='display:inline-block'>e"
            "</table>"
         << "a\tbc\nd\te";
+    QTest::newRow("a made-up table ends at the first box that is not a table part")
+        << "<p>a<span style='display:table-cell'>b</span> <span style='display:table-cell'>c"
+           "</span>d<i style='display:table-cell'>e</i>x<i style='display:table-cell'>f</i></p>"
+           "<div><span style='display:table-row'>r1</span> <span style='display:table-row'>r2"
+           "</span>z</div>"
+        << "ab\tcdexf\nr1\nr2z";
     QTest::newRow("a cell shown as a row is in a made-up cell of its row")
         << "<table><tr><td>home<td style='display:table-row'>search</table>"
         << "home\tsearch";

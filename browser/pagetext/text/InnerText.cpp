@@ -172,24 +172,37 @@ private:
         m_stack.push_back(frame);
     }
 
-    // A box starts in the innermost frame: the separator waiting in it (a cell's tab) or in
-    // its table, through row groups (a row's line feed), is written first.
-    void startBox()
+    // A box of display `next` starts in the innermost frame: the separator waiting in it (a
+    // cell's tab) or in its table, through row groups (a row's line feed), is written first.
+    void startBox(Display next)
     {
         if (m_pendingSeparators == 0)
             return;
-        flushSeparator(m_stack.back());
-        flushSeparator(m_stack[m_stack.back().rowHolder]);
+        flushSeparator(m_stack.back(), next);
+        flushSeparator(m_stack[m_stack.back().rowHolder], next);
     }
 
-    void flushSeparator(Frame &frame)
+    void flushSeparator(Frame &holder, Display next)
     {
-        if (!frame.separator)
+        if (!holder.separator)
             return;
-        const char text[] = {frame.separator, 0};
-        m_lines.literal(text, frame.separatorVisible);
-        frame.separator = 0;
+        const char separator = holder.separator;
+        holder.separator = 0;
         --m_pendingSeparators;
+        // In a real row or table any box that follows is inside it; a row or table the
+        // layout made up ends before the first box that is not a table part.
+        const Display display = holder.style.display;
+        const bool real = separator == '\t'
+                              ? display == Display::TableRow
+                              : display == Display::Table || display == Display::InlineTable;
+        const bool inMadeUpTable =
+            separator == '\t'
+                ? next == Display::TableCell
+                : next == Display::TableCell || isRowGroup(next) || next == Display::TableRow;
+        if (!real && !inMadeUpTable)
+            return;
+        const char text[] = {separator, 0};
+        m_lines.literal(text, holder.separatorVisible);
     }
 
     void visitText(const HtmlNode *text, Frame &parent)
@@ -200,7 +213,8 @@ private:
         // White space directly inside a table's structure is not rendered.
         if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
             return;
-        startBox();
+        if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
+            startBox(Display::Inline);
         m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
                      parent.style.visible, parent.style.textTransform);
     }
@@ -224,7 +238,7 @@ private:
             return;
         // A caption sits outside the table's rows.
         if (display != Display::Contents && display != Display::TableCaption)
-            startBox();
+            startBox(display);
         const bool visible = style.visible;
 
         if (parent.content == Content::Svg) {
