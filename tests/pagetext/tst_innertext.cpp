@@ -173,7 +173,7 @@ void TestInnerText::tables_data()
            "</span>d<i style='display:table-cell'>e</i>x<i style='display:table-cell'>f</i></p>"
            "<div><span style='display:table-row'>r1</span> <span style='display:table-row'>r2"
            "</span>z</div>"
-        << "ab\tcdexf\nr1\nr2z";
+        << "ab\tcdexf\n\nr1\nr2z";
     QTest::newRow("a cell shown as a row is in a made-up cell of its row")
         << "<table><tr><td>home<td style='display:table-row'>search</table>"
         << "home\tsearch";
