@@ -123,6 +123,11 @@ void TestInnerText::whiteSpace_data()
                                                   << " a";
     QTest::newRow("text-transform applies") << "<span style='text-transform:uppercase'>ab</span>"
                                             << "AB";
+    QTest::newRow("upper and lower case follow a Turkish lang")
+        << "<p lang=tr style='text-transform:uppercase'>istanbul İi<span lang=en>i</span></p>"
+           "<p style='text-transform:lowercase' lang=tr-TR>İI</p>"
+           "<p style='text-transform:lowercase'>İI</p>"
+        << "İSTANBUL İİI\n\niı\n\ni̇i";
     QTest::newRow("capitalize: no word starts after an apostrophe or underscore")
         << "<p style='text-transform:capitalize'>o'neil mcdonald's snake_case</p>"
         << "O'neil Mcdonald's Snake_case";

@@ -46,6 +46,9 @@ enum class TextTransform : std::uint8_t
     Lowercase,
     Capitalize,
     MathAuto, // a text of one letter in mathematical italic (what <mi> gets by default)
+    // Upper and lower case in Turkish or Azerbaijani text (lang): i and İ, ı and I.
+    UppercaseTurkic,
+    LowercaseTurkic,
 };
 
 struct ComputedStyle

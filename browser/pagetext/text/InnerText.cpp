@@ -35,6 +35,7 @@ struct Frame
     // The separator this cell or row leaves in the frame that holds it.
     char separatorAfter = 0;
     std::size_t rowHolder = 0; // where a row inside this frame leaves its line feed
+    bool turkic = false;       // in Turkish or Azerbaijani: the dotted and dotless i
     bool summarySeen = false;  // for a closed <details>: its summary is shown
     bool closedDetails = false;
 };
@@ -63,6 +64,24 @@ bool isReplaced(const HtmlNode *element)
     default:
         return false;
     }
+}
+
+// "tr", "tr-TR", "az-Latn"...: languages whose i keeps its dot in capitals.
+bool isTurkic(QByteArrayView language)
+{
+    const auto primary = language.first(std::min<qsizetype>(language.size(), 3));
+    return equalsIgnoringAsciiCase(primary, "tr") || equalsIgnoringAsciiCase(primary, "az") ||
+           equalsIgnoringAsciiCase(primary, "tr-") || equalsIgnoringAsciiCase(primary, "az-");
+}
+
+TextTransform transformFor(const Frame &frame)
+{
+    const TextTransform transform = frame.style.textTransform;
+    if (!frame.turkic)
+        return transform;
+    return transform == TextTransform::Uppercase   ? TextTransform::UppercaseTurkic
+           : transform == TextTransform::Lowercase ? TextTransform::LowercaseTurkic
+                                                   : transform;
 }
 
 bool isSvgText(const HtmlNode *element)
@@ -128,7 +147,17 @@ public:
 
     QString run(const HtmlNode *element, const ComputedStyle &style)
     {
-        push(frameFor(element, style));
+        Frame first = frameFor(element, style);
+        // The body's language comes from its ancestors.
+        for (const HtmlNode *up = parentElement(element); up && !attributeValue(element, "lang");
+             up = parentElement(up)) {
+            WorkCounter::add();
+            if (const auto language = attributeValue(up, "lang")) {
+                first.turkic = isTurkic(asView(*language));
+                break;
+            }
+        }
+        push(first);
         while (!m_stack.empty()) {
             Frame &frame = m_stack.back();
             const HtmlNode *child = frame.nextChild;
@@ -154,6 +183,9 @@ private:
     {
         Frame frame{element, style};
         frame.nextChild = element->firstChild;
+        const auto language = attributeValue(element, "lang");
+        frame.turkic =
+            language ? isTurkic(asView(*language)) : !m_stack.empty() && m_stack.back().turkic;
         if (isHtmlElement(element, HtmlTag::Select))
             frame.content = Content::Select;
         frame.closedDetails = isHtmlElement(element, HtmlTag::Details) &&
@@ -216,7 +248,7 @@ private:
         if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
             startBox(Display::Inline);
         m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
-                     parent.style.visible, parent.style.textTransform);
+                     parent.style.visible, transformFor(parent));
     }
 
     void visitElement(const HtmlNode *element)

@@ -110,6 +110,12 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
         text = text.toUpper();
     } else if (transform == TextTransform::Lowercase) {
         text = text.toLower();
+    } else if (transform == TextTransform::UppercaseTurkic) {
+        text = text.replace(QLatin1Char('i'), QChar(0x130)).toUpper();
+    } else if (transform == TextTransform::LowercaseTurkic) {
+        text = text.replace(QLatin1Char('I'), QChar(0x131))
+                   .replace(QChar(0x130), QLatin1Char('i'))
+                   .toLower();
     } else if (transform == TextTransform::Capitalize) {
         m_line.words.capitalize(text);
     } else {
