@@ -128,6 +128,13 @@ void TestInnerText::whiteSpace_data()
            "<p style='text-transform:lowercase' lang=tr-TR>İI</p>"
            "<p style='text-transform:lowercase'>İI</p>"
         << "İSTANBUL İİI\n\niı\n\ni̇i";
+    QTest::newRow("white space next to the quotation marks of q stays")
+        << "< <q></q>|<q>\n</q>|a<q> x </q> b"
+        << "< | |a x  b";
+    QTest::newRow("text-transform: full-width is not taken")
+        << "<style>@supports (text-transform: full-width){b{display:none}}</style>"
+           "<i style='text-transform:capitalize;text-transform:full-width'>e</i><b>b</b>"
+        << "Eb";
     QTest::newRow("capitalize: no word starts after an apostrophe or underscore")
         << "<p style='text-transform:capitalize'>o'neil mcdonald's snake_case</p>"
         << "O'neil Mcdonald's Snake_case";
@@ -325,6 +332,10 @@ void TestInnerText::replacedAndFormContent_data()
            "</script></option><optgroup label=g><option style='visibility:hidden'>o3</optgroup>"
            "t<span>s<option>o4</span></select>x"
         << "option\nmorexy\no3\no4\nx";
+    QTest::newRow("select: hidden options and groups are listed too")
+        << "<select><option hidden>😷</option><optgroup hidden label=g><option>点</option>"
+           "</optgroup><div hidden><option>d</option></div></select>"
+        << "😷\n点\nd";
     QTest::newRow("an object that loads nothing shows its fallback")
         << "<p><object type='application/x-unknown'><p>X</p></object>a<object> </object>b"
            "<object data='x.swf'>fb</object>"
@@ -345,6 +356,9 @@ void TestInnerText::replacedAndFormContent_data()
     QTest::newRow("MathML token elements each on a line")
         << "<math><mi>x</mi><mo>=</mo><mn>2</mn><mtext>m</mtext><ms>s</ms></math>"
         << "𝑥\n=\n2\nm\ns";
+    QTest::newRow("math is one box on its line: white space next to it stays")
+        << "s\n<math><mi>sin</mi><mo>=</mo></math>\n运 <math display=block><mi>x</mi></math> y"
+        << "s \nsin\n=\n 运\n𝑥\ny";
     QTest::newRow("a one-letter mi is italic, also under uppercase")
         << "<math style='text-transform:uppercase'><mi>h</mi><mi>sin</mi><mi>α</mi>"
            "<mi mathvariant=normal>y</mi><mi><b>Q</b></mi></math>"

@@ -88,12 +88,9 @@ constexpr Keyword<WhiteSpace> kWhiteSpaces[] = {
 };
 
 constexpr Keyword<TextTransform> kTextTransforms[] = {
-    {"none", TextTransform::None},
-    {"uppercase", TextTransform::Uppercase},
-    {"lowercase", TextTransform::Lowercase},
-    {"capitalize", TextTransform::Capitalize},
+    {"none", TextTransform::None},           {"uppercase", TextTransform::Uppercase},
+    {"lowercase", TextTransform::Lowercase}, {"capitalize", TextTransform::Capitalize},
     {"math-auto", TextTransform::MathAuto},
-    {"full-width", TextTransform::None}, // Chromium takes it, and its innerText stays as it is
 };
 
 constexpr Keyword<bool> kFloats[] = {

@@ -143,8 +143,9 @@ Display userAgentDisplay(const HtmlNode *element)
         const std::string_view name = elementName(element);
         if (name == "annotation" || name == "annotation-xml")
             return Display::None;
-        if (name == "math" && attributeIs(element, "display", "block"))
-            return Display::Block;
+        if (name == "math")
+            // Laid out as one box on its line, so white space next to it stays.
+            return attributeIs(element, "display", "block") ? Display::Block : Display::InlineBlock;
         // Chromium lays the token elements out as blocks, each on a line of its own.
         switch (tagOf(element)) {
         case HtmlTag::Mi:

@@ -316,6 +316,13 @@ private:
         }
 
         Frame frame = frameFor(element, style);
+        if (display == Display::Inline && namespaceOf(element) == ElementNamespace::Html &&
+            elementName(element) == "q") {
+            // Its quotation marks are generated content: not in the text, but white space
+            // next to them stays.
+            m_lines.atomicInline();
+            frame.atomicAfter = true;
+        }
         if (display == Display::Contents) {
             push(frame);
             return;
@@ -342,12 +349,10 @@ private:
     }
 
     // A closed select shows its options' text, each on a line, whatever markup holds them
-    // or is inside them; nothing else in it is shown.
+    // or is inside them and whatever their display; nothing else in it is shown.
     void visitInSelect(const HtmlNode *element, const ComputedStyle &parentStyle)
     {
         const ComputedStyle style = m_styles.computeStyle(element, parentStyle);
-        if (style.display == Display::None)
-            return;
         if (isHtmlElement(element, HtmlTag::Option)) {
             // Shown as the select shows it: the option's own visibility does not count.
             const bool visible = parentStyle.visible;
