@@ -332,6 +332,9 @@ void TestInnerText::replacedAndFormContent_data()
            "</script></option><optgroup label=g><option style='visibility:hidden'>o3</optgroup>"
            "t<span>s<option>o4</span></select>x"
         << "option\nmorexy\no3\no4\nx";
+    QTest::newRow("an object's fallback is inline, white space alone shows nothing")
+        << "a<object>上海 中度\n</object><tt>建议</tt> <object> <b>x</b> </object>b"
+        << "a上海 中度 建议 x b";
     QTest::newRow("select: hidden options and groups are listed too")
         << "<select><option hidden>😷</option><optgroup hidden label=g><option>点</option>"
            "</optgroup><div hidden><option>d</option></div></select>"

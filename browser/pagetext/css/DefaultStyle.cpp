@@ -109,7 +109,6 @@ Display htmlDisplay(const HtmlNode *element)
     case HtmlTag::Select:
     case HtmlTag::Textarea:
     case HtmlTag::Marquee:
-    case HtmlTag::Object: // replaced only when its resource loads, which never happens here
     case HtmlTag::Meter:
     case HtmlTag::Progress:
     case HtmlTag::Keygen:

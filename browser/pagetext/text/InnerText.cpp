@@ -245,6 +245,10 @@ private:
         // White space directly inside a table's structure is not rendered.
         if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
             return;
+        // An object whose only content is white space shows nothing, as Chromium lays it out.
+        if (isHtmlElement(parent.node, HtmlTag::Object) && !text->previousSibling &&
+            !text->nextSibling && isWhitespaceOnly(content))
+            return;
         if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
             startBox(Display::Inline);
         m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
