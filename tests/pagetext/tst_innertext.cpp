@@ -97,6 +97,9 @@ void TestInnerText::whiteSpace_data()
                                                    << "a b";
     QTest::newRow("no-break space stays") << "a&nbsp;&nbsp;b&nbsp;"
                                           << "a\u00a0\u00a0b\u00a0";
+    QTest::newRow("white space first in a block makes no text, form feeds included")
+        << "<p>\f</p>x<div>\f<b>y</b></div><b>\f</b>z<p>\f z</p>"
+        << "x\ny\n\fz\n\n\f z";
     QTest::newRow("pre keeps everything") << "<pre>  a\n\tb  </pre>"
                                           << "  a\n\tb  ";
     QTest::newRow("pre drops its first line feed") << "<pre>\nx</pre>"
@@ -335,6 +338,10 @@ void TestInnerText::replacedAndFormContent_data()
     QTest::newRow("an object's fallback is inline, white space alone shows nothing")
         << "a<object>上海 中度\n</object><tt>建议</tt> <object> <b>x</b> </object>b"
         << "a上海 中度 建议 x b";
+    QTest::newRow("select: options keep their letters as they are")
+        << "<select style='text-transform:uppercase'><option style='text-transform:uppercase'>o"
+           "</option></select>"
+        << "o";
     QTest::newRow("select: hidden options and groups are listed too")
         << "<select><option hidden>😷</option><optgroup hidden label=g><option>点</option>"
            "</optgroup><div hidden><option>d</option></div></select>"

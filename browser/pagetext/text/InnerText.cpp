@@ -245,6 +245,11 @@ private:
         // White space directly inside a table's structure is not rendered.
         if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
             return;
+        // White space first in a block makes no text at all, form feeds included (which CSS
+        // would otherwise keep).
+        if (!text->previousSibling && parent.style.display != Display::Inline &&
+            content.find('\f') != std::string_view::npos && isWhitespaceOnly(content))
+            return;
         // An object whose only content is white space shows nothing, as Chromium lays it out.
         if (isHtmlElement(parent.node, HtmlTag::Object) && !text->previousSibling &&
             !text->nextSibling && isWhitespaceOnly(content))
@@ -363,8 +368,9 @@ private:
             const int breaks = visible ? 1 : 0;
             const QByteArray text = optionText(element);
             m_lines.requiredLineBreaks(breaks);
+            // Options keep their letters as they are.
             m_lines.text(text.constData(), text.size(), WhiteSpace::Normal, visible,
-                         style.textTransform);
+                         TextTransform::None);
             m_lines.requiredLineBreaks(breaks);
             return;
         }
