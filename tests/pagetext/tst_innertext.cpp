@@ -340,8 +340,8 @@ void TestInnerText::replacedAndFormContent_data()
         << "a上海 中度 建议 x b";
     QTest::newRow("select: options keep their letters as they are")
         << "<select style='text-transform:uppercase'><option style='text-transform:uppercase'>o"
-           "</option></select>"
-        << "o";
+           "</option><option>\f重\f</option></select>"
+        << "o\n重";
     QTest::newRow("select: hidden options and groups are listed too")
         << "<select><option hidden>😷</option><optgroup hidden label=g><option>点</option>"
            "</optgroup><div hidden><option>d</option></div></select>"

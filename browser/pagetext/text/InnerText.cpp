@@ -137,6 +137,8 @@ QByteArray optionText(const HtmlNode *option)
         for (const HtmlNode *child = current->lastChild; child; child = child->previousSibling)
             pending.push_back(child);
     }
+    // Its white space collapses as HTML's, which counts the form feed too.
+    text.replace('\f', ' ');
     return text;
 }
 
