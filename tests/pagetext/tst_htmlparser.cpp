@@ -231,8 +231,9 @@ void TestHtmlParser::foreignElementsNamedLikeHtml_data()
 {
     QTest::addColumn<QByteArray>("html");
     QTest::addColumn<QString>("text");
+    // The x ends up alone in the <mi>, which shows one letter in mathematical italic.
     QTest::newRow("select in MathML, then a select in a table")
-        << QByteArray("<table><math><select><mi><select></select>x<td>") << "x";
+        << QByteArray("<table><math><select><mi><select></select>x<td>") << QStringLiteral("𝑥");
     QTest::newRow("select in SVG, then a caption")
         << QByteArray("<table><svg><select><desc><select><caption>") << "";
     QTest::newRow("character data in mi inside a table")

@@ -68,6 +68,10 @@ void TestInnerText::lineBreaks_data()
                                                  << "abc";
     QTest::newRow("floated element breaks") << "a<span style='float:left'>b</span>c"
                                             << "a\nb\nc";
+    QTest::newRow("-webkit-box is a block whose children stay inline")
+        << "<div style='display:-webkit-box'>moderate<b>contact</b>home</div>x"
+           "<span style='display:-webkit-inline-box'>a</span>y"
+        << "moderatecontacthome\nxay";
     QTest::newRow("flex items are blocks") << "<div style='display:flex'><span>a</span>"
                                               "<span>b</span></div>"
                                            << "a\nb";
@@ -93,6 +97,9 @@ void TestInnerText::whiteSpace_data()
                                                    << "a b";
     QTest::newRow("no-break space stays") << "a&nbsp;&nbsp;b&nbsp;"
                                           << "a\u00a0\u00a0b\u00a0";
+    QTest::newRow("white space first in a block makes no text, form feeds included")
+        << "<p>\f</p>x<div>\f<b>y</b></div><b>\f</b>z<p>\f z</p>"
+        << "x\ny\n\fz\n\n\f z";
     QTest::newRow("pre keeps everything") << "<pre>  a\n\tb  </pre>"
                                           << "  a\n\tb  ";
     QTest::newRow("pre drops its first line feed") << "<pre>\nx</pre>"
@@ -103,8 +110,13 @@ void TestInnerText::whiteSpace_data()
     QTest::newRow("pre-line keeps line breaks only")
         << "<div style='white-space:pre-line'>a   b\n  c</div>"
         << "a b\nc";
-    QTest::newRow("line break between Chinese characters goes") << "<p>中文\n汉字</p>"
-                                                                << "中文汉字";
+    QTest::newRow("line break between Chinese characters is a space") << "<p>严重地图\n严重建议</p>"
+                                                                      << "严重地图 严重建议";
+    QTest::newRow("line break with spaces and an emoji between Chinese characters")
+        << "<p>中 \n\t文😷\n中</p>"
+        << "中 文😷 中";
+    QTest::newRow("line break next to a zero-width space goes") << "<p>中\n\u200b文</p>"
+                                                                << "中\u200b文";
     QTest::newRow("line break between Latin letters is a space") << "<p>ab\ncd</p>"
                                                                  << "ab cd";
     QTest::newRow("line break at an element edge stays a space")
@@ -114,6 +126,31 @@ void TestInnerText::whiteSpace_data()
                                                   << " a";
     QTest::newRow("text-transform applies") << "<span style='text-transform:uppercase'>ab</span>"
                                             << "AB";
+    QTest::newRow("upper and lower case follow a Turkish lang")
+        << "<p lang=tr style='text-transform:uppercase'>istanbul İi<span lang=en>i</span></p>"
+           "<p style='text-transform:lowercase' lang=tr-TR>İI</p>"
+           "<p style='text-transform:lowercase'>İI</p>"
+        << "İSTANBUL İİI\n\niı\n\ni̇i";
+    QTest::newRow("white space next to the quotation marks of q stays")
+        << "< <q></q>|<q>\n</q>|a<q> x </q> b"
+        << "< | |a x  b";
+    QTest::newRow("text-transform: full-width is not taken")
+        << "<style>@supports (text-transform: full-width){b{display:none}}</style>"
+           "<i style='text-transform:capitalize;text-transform:full-width'>e</i><b>b</b>"
+        << "Eb";
+    QTest::newRow("capitalize: no word starts after an apostrophe or underscore")
+        << "<p style='text-transform:capitalize'>o'neil mcdonald's snake_case</p>"
+        << "O'neil Mcdonald's Snake_case";
+    QTest::newRow("capitalize: a word starts after Chinese, a dot or a <")
+        << "<p style='text-transform:capitalize'>数据for ４５６&lt;x a.b.c 2.5x</p>"
+        << "数据For ４５６<X A.B.C 2.5x";
+    QTest::newRow("capitalize: titlecase, and a zero-width space separates words")
+        << "<p style='text-transform:capitalize'>a&#8203;moderate ǆungla</p>"
+        << "A\u200bModerate ǅungla";
+    QTest::newRow("capitalize: across elements, not into a button")
+        << "<p style='text-transform:capitalize'>x<b>y</b> z<b> w</b>-v<img>b "
+           "<button>c</button></p>"
+        << "Xy Z W-VB c";
 }
 
 void TestInnerText::whiteSpace()
@@ -141,6 +178,24 @@ void TestInnerText::tables_data()
         << "<table><tr><td>a</td><td><table><tr><td>b</td><td>c</td></tr></table></td></tr>"
            "</table>"
         << "a\t\nb\tc";
+    QTest::newRow("the tab goes after a cell that another box follows")
+        << "<table><tr><td>a<td style='display:inline'>b<td>c</table>"
+           "<table><tr><td>d<td style='display:none'>x</td> <td style='display:inline-block'>e"
+           "</table>"
+        << "a\tbc\nd\te";
+    QTest::newRow("a made-up table ends at the first box that is not a table part")
+        << "<p>a<span style='display:table-cell'>b</span> <span style='display:table-cell'>c"
+           "</span>d<i style='display:table-cell'>e</i>x<i style='display:table-cell'>f</i></p>"
+           "<div><span style='display:table-row'>r1</span> <span style='display:table-row'>r2"
+           "</span>z</div>"
+        << "ab\tcdexf\n\nr1\nr2z";
+    QTest::newRow("a cell shown as a row is in a made-up cell of its row")
+        << "<table><tr><td>home<td style='display:table-row'>search</table>"
+        << "home\tsearch";
+    QTest::newRow("the line feed goes after a row, a caption is outside the rows")
+        << "<table><tr><td>a</td></tr><tr style='display:inline'><td>b</td></tr><tr><td>c"
+           "<div style='display:table-row'>r</div></td></tr><caption>t</caption></table>"
+        << "a\nbcr\nt";
     QTest::newRow("caption is a block") << "<table><caption>t</caption><tr><td>a</td></tr></table>"
                                         << "t\na";
 }
@@ -193,6 +248,19 @@ void TestInnerText::pageStyleSheets_data()
     addColumns();
     QTest::newRow("type selector") << "<style>span{display:none}</style>a<span>b</span>c"
                                    << "ac";
+    QTest::newRow("@supports conditions are evaluated")
+        << "<style>@supports (display: nonsense){p{text-transform:uppercase}}"
+           "@supports not (display:grid){p{display:none}}"
+           "@supports selector(:nonsense){p{display:none}}"
+           "@supports (foo: bar) or ((display: flex) and (color: red)){b{display:none}}"
+           "@supports (display: block) and (x: y) or (color: red){p{display:none}}"
+           "@supports (--custom: 1) and selector(p > b){i{display:none}}</style>"
+           "<p>Ab<b>X</b><i>Y</i>"
+        << "Ab";
+    QTest::newRow("display: revert undoes the hidden attribute")
+        << "<style>p{display:revert}</style><p hidden>shown</p><div hidden style='display:revert'>"
+           "d</div><div hidden>h</div>"
+        << "shown\n\nd";
     QTest::newRow("class selector") << "<style>.x{display:none}</style>a<i class='y x'>b</i>c"
                                     << "ac";
     QTest::newRow("id selector") << "<style>#x{visibility:hidden}</style>a<i id=x>b</i>c"
@@ -262,19 +330,52 @@ void TestInnerText::replacedAndFormContent_data()
         << "ab";
     QTest::newRow("form controls give no text") << "a<input value=v><textarea>t</textarea>b"
                                                 << "ab";
+    QTest::newRow("select: options at any depth, each one line of its text")
+        << "<select><div><option>option</option></div><option>more<div>x</div>y <script>s"
+           "</script></option><optgroup label=g><option style='visibility:hidden'>o3</optgroup>"
+           "t<span>s<option>o4</span></select>x"
+        << "option\nmorexy\no3\no4\nx";
+    QTest::newRow("an object's fallback is inline, white space alone shows nothing")
+        << "a<object>上海 中度\n</object><tt>建议</tt> <object> <b>x</b> </object>b"
+        << "a上海 中度 建议 x b";
+    QTest::newRow("select: options keep their letters as they are")
+        << "<select style='text-transform:uppercase'><option style='text-transform:uppercase'>o"
+           "</option><option>\f重\f</option></select>"
+        << "o\n重";
+    QTest::newRow("select: hidden options and groups are listed too")
+        << "<select><option hidden>😷</option><optgroup hidden label=g><option>点</option>"
+           "</optgroup><div hidden><option>d</option></div></select>"
+        << "😷\n点\nd";
+    QTest::newRow("an object that loads nothing shows its fallback")
+        << "<p><object type='application/x-unknown'><p>X</p></object>a<object> </object>b"
+           "<object data='x.swf'>fb</object>"
+        << "X\n\nabfb";
+    QTest::newRow("marquee collapses white space") << "<pre>a<marquee>\n b  c</marquee>d</pre>"
+                                                   << "ab cd";
     QTest::newRow("options of a select each on a line") << "<select><option>one<option>two</select>"
                                                         << "one\ntwo";
-    QTest::newRow("svg gives no text") << "a<svg><text>t</text><title>x</title></svg>b"
-                                       << "ab";
+    QTest::newRow("svg text is a line of its own, its title is not shown")
+        << "a<svg><text>t<title>x</title></text><title>x</title>drawn</svg>b"
+        << "a\nt\nb";
+    QTest::newRow("spaces around a drawing stay, tspan is inline in its text")
+        << "<p>a <svg><tspan>no</tspan><g><text>svg <tspan>text</tspan></text></g></svg> b</p>"
+        << "a \nsvg text\n b";
     QTest::newRow("foreignObject content is HTML text")
         << "a<svg><text>t</text><foreignObject><b>in</b></foreignObject></svg>b"
-        << "a\nin\nb";
+        << "a\nt\nin\nb";
     QTest::newRow("MathML token elements each on a line")
         << "<math><mi>x</mi><mo>=</mo><mn>2</mn><mtext>m</mtext><ms>s</ms></math>"
-        << "x\n=\n2\nm\ns";
+        << "𝑥\n=\n2\nm\ns";
+    QTest::newRow("math is one box on its line: white space next to it stays")
+        << "s\n<math><mi>sin</mi><mo>=</mo></math>\n运 <math display=block><mi>x</mi></math> y"
+        << "s \nsin\n=\n 运\n𝑥\ny";
+    QTest::newRow("a one-letter mi is italic, also under uppercase")
+        << "<math style='text-transform:uppercase'><mi>h</mi><mi>sin</mi><mi>α</mi>"
+           "<mi mathvariant=normal>y</mi><mi><b>Q</b></mi></math>"
+        << "ℎ\nsin\n𝛼\ny\n𝑄";
     QTest::newRow("MathML annotations are not shown")
         << "<math><semantics><mi>x</mi><annotation>TeX</annotation></semantics></math>"
-        << "x";
+        << "𝑥";
 }
 
 void TestInnerText::replacedAndFormContent()

@@ -44,7 +44,11 @@ enum class TextTransform : std::uint8_t
     None,
     Uppercase,
     Lowercase,
-    Capitalize
+    Capitalize,
+    MathAuto, // a text of one letter in mathematical italic (what <mi> gets by default)
+    // Upper and lower case in Turkish or Azerbaijani text (lang): i and İ, ı and I.
+    UppercaseTurkic,
+    LowercaseTurkic,
 };
 
 struct ComputedStyle

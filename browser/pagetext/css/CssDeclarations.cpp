@@ -48,8 +48,10 @@ constexpr Keyword<Display> kDisplays[] = {
     {"table-caption", Display::TableCaption},
     {"ruby", Display::Ruby},
     {"ruby-text", Display::RubyText},
-    {"-webkit-box", Display::Flex},
-    {"-webkit-inline-box", Display::InlineFlex},
+    // The old box layout: Chromium leaves its children as they are (no flex items), and
+    // line clamping uses it.
+    {"-webkit-box", Display::Block},
+    {"-webkit-inline-box", Display::InlineBlock},
     {"-webkit-flex", Display::Flex},
     {"-webkit-inline-flex", Display::InlineFlex},
     {"-ms-flexbox", Display::Flex},
@@ -87,10 +89,9 @@ constexpr Keyword<WhiteSpace> kWhiteSpaces[] = {
 };
 
 constexpr Keyword<TextTransform> kTextTransforms[] = {
-    {"none", TextTransform::None},
-    {"uppercase", TextTransform::Uppercase},
-    {"lowercase", TextTransform::Lowercase},
-    {"capitalize", TextTransform::Capitalize},
+    {"none", TextTransform::None},           {"uppercase", TextTransform::Uppercase},
+    {"lowercase", TextTransform::Lowercase}, {"capitalize", TextTransform::Capitalize},
+    {"math-auto", TextTransform::MathAuto},
 };
 
 constexpr Keyword<bool> kFloats[] = {

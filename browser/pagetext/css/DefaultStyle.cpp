@@ -130,8 +130,11 @@ Display htmlDisplay(const HtmlNode *element)
 
 Display defaultDisplay(const HtmlNode *element)
 {
-    if (hasAttribute(element, "hidden"))
-        return Display::None;
+    return hasAttribute(element, "hidden") ? Display::None : userAgentDisplay(element);
+}
+
+Display userAgentDisplay(const HtmlNode *element)
+{
     switch (namespaceOf(element)) {
     case ElementNamespace::Html:
         return alwaysHidden(element) ? Display::None : htmlDisplay(element);
@@ -139,8 +142,9 @@ Display defaultDisplay(const HtmlNode *element)
         const std::string_view name = elementName(element);
         if (name == "annotation" || name == "annotation-xml")
             return Display::None;
-        if (name == "math" && attributeIs(element, "display", "block"))
-            return Display::Block;
+        if (name == "math")
+            // Laid out as one box on its line, so white space next to it stays.
+            return attributeIs(element, "display", "block") ? Display::Block : Display::InlineBlock;
         // Chromium lays the token elements out as blocks, each on a line of its own.
         switch (tagOf(element)) {
         case HtmlTag::Mi:
@@ -154,8 +158,12 @@ Display defaultDisplay(const HtmlNode *element)
         }
         return Display::Inline;
     }
-    case ElementNamespace::Svg:
-        return Display::Inline;
+    case ElementNamespace::Svg: {
+        // Never drawn, also inside <text>.
+        const std::string_view name = elementName(element);
+        return name == "title" || name == "desc" || name == "metadata" ? Display::None
+                                                                       : Display::Inline;
+    }
     }
     return Display::Inline;
 }
@@ -173,12 +181,31 @@ std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element)
     case HtmlTag::Textarea:
         return WhiteSpace::PreWrap;
     case HtmlTag::Nobr:
+    case HtmlTag::Marquee:
         return WhiteSpace::Nowrap;
     case HtmlTag::Td:
     case HtmlTag::Th:
         if (hasAttribute(element, "nowrap"))
             return WhiteSpace::Nowrap;
         return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<TextTransform> defaultTextTransform(const HtmlNode *element)
+{
+    if (namespaceOf(element) == ElementNamespace::MathMl && tagOf(element) == HtmlTag::Mi)
+        return attributeIs(element, "mathvariant", "normal") ? TextTransform::None
+                                                             : TextTransform::MathAuto;
+    if (namespaceOf(element) != ElementNamespace::Html)
+        return std::nullopt;
+    switch (tagOf(element)) {
+    case HtmlTag::Button:
+    case HtmlTag::Input:
+    case HtmlTag::Select:
+    case HtmlTag::Textarea:
+        return TextTransform::None;
     default:
         return std::nullopt;
     }

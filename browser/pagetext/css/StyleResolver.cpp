@@ -180,7 +180,7 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
     style.display = defaultValue;
     style.visible = parent.visible;
     style.whiteSpace = defaultWhite;
-    style.textTransform = parent.textTransform;
+    style.textTransform = defaultTextTransform(element).value_or(parent.textTransform);
     bool floating = false;
     bool outOfFlow = false;
     for (const Winner &winner : winners) {
@@ -195,7 +195,9 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
                 style.display = Display(value);
             else if (keyword == CssKeyword::Inherit)
                 style.display = parent.display;
-            else if (keyword != CssKeyword::Revert)
+            else if (keyword == CssKeyword::Revert)
+                style.display = userAgentDisplay(element);
+            else
                 style.display = Display::Inline;
             break;
         case CssProperty::Visibility:

@@ -1,5 +1,6 @@
 #include "StyleSheet.h"
 
+#include "CssSupports.h"
 #include "CssText.h"
 #include "HtmlNodes.h"
 #include "WorkCounter.h"
@@ -131,7 +132,8 @@ void appendRules(QByteArrayView css, qsizetype pos, qsizetype end, int nesting, 
             const QByteArrayView prelude = css.sliced(pos, stop - pos);
             const bool applies =
                 (equalsIgnoringAsciiCase(name, "media") && mediaQueryListApplies(prelude)) ||
-                equalsIgnoringAsciiCase(name, "supports") || equalsIgnoringAsciiCase(name, "layer");
+                (equalsIgnoringAsciiCase(name, "supports") && supportsConditionApplies(prelude)) ||
+                equalsIgnoringAsciiCase(name, "layer");
             if (applies && nesting < kMaxBlockNesting)
                 appendRules(css, stop + 1, close, nesting + 1, rules);
             pos = close + 1;

@@ -14,9 +14,8 @@ namespace {
 enum class Content : std::uint8_t
 {
     Normal,
-    Select,   // only <option> and <optgroup> children are rendered
-    OptGroup, // only <option> children are rendered
-    Svg,      // drawn, not text: only the HTML inside a <foreignObject> is rendered
+    Select, // only the <option>s, at any depth, are rendered
+    Svg,    // drawn: only <text> and the HTML inside a <foreignObject> are rendered
 };
 
 struct Frame
@@ -29,14 +28,16 @@ struct Frame
     bool boundaryAfter = false; // the content is its own formatting context
     bool atomicAfter = false;   // an inline-block: on the outer line it is one box
     bool outOfFlow = false;     // a float or an absolutely placed box
-    int cellsSeen = 0;          // for a row: its cells so far
-    int rowsSeen = 0;           // for a table: its rows so far
-    bool summarySeen = false;   // for a closed <details>: its summary is shown
+    // For a row or a table: the tab after a cell or the line feed after a row, written only
+    // if another box follows in it.
+    char separator = 0;
+    bool separatorVisible = false;
+    // The separator this cell or row leaves in the frame that holds it.
+    char separatorAfter = 0;
+    std::size_t rowHolder = 0; // where a row inside this frame leaves its line feed
+    bool turkic = false;       // in Turkish or Azerbaijani: the dotted and dotless i
+    bool summarySeen = false;  // for a closed <details>: its summary is shown
     bool closedDetails = false;
-    // The frames a cell and a row count in, kept per frame so that finding them costs no walk
-    // up the stack: the nearest row inside the nearest table, and the nearest table. -1: none.
-    int rowIndex = -1;
-    int tableIndex = -1;
 };
 
 // Elements that are replaced by something without text (an image, a control, a frame...).
@@ -59,11 +60,33 @@ bool isReplaced(const HtmlNode *element)
     case HtmlTag::Progress:
     case HtmlTag::Frame:
     case HtmlTag::Keygen:
-    case HtmlTag::Object: // its fallback content is not shown while its resource is not loaded
         return true;
     default:
         return false;
     }
+}
+
+// "tr", "tr-TR", "az-Latn"...: languages whose i keeps its dot in capitals.
+bool isTurkic(QByteArrayView language)
+{
+    const auto primary = language.first(std::min<qsizetype>(language.size(), 3));
+    return equalsIgnoringAsciiCase(primary, "tr") || equalsIgnoringAsciiCase(primary, "az") ||
+           equalsIgnoringAsciiCase(primary, "tr-") || equalsIgnoringAsciiCase(primary, "az-");
+}
+
+TextTransform transformFor(const Frame &frame)
+{
+    const TextTransform transform = frame.style.textTransform;
+    if (!frame.turkic)
+        return transform;
+    return transform == TextTransform::Uppercase   ? TextTransform::UppercaseTurkic
+           : transform == TextTransform::Lowercase ? TextTransform::LowercaseTurkic
+                                                   : transform;
+}
+
+bool isSvgText(const HtmlNode *element)
+{
+    return namespaceOf(element) == ElementNamespace::Svg && elementName(element) == "text";
 }
 
 bool isTablePart(Display display)
@@ -72,6 +95,12 @@ bool isTablePart(Display display)
            display == Display::TableRowGroup || display == Display::TableHeaderGroup ||
            display == Display::TableFooterGroup || display == Display::TableRow ||
            display == Display::TableColumnGroup || display == Display::TableColumn;
+}
+
+bool isRowGroup(Display display)
+{
+    return display == Display::TableRowGroup || display == Display::TableHeaderGroup ||
+           display == Display::TableFooterGroup;
 }
 
 bool isAtomicInlineBox(Display display)
@@ -90,6 +119,30 @@ bool isWhitespaceOnly(std::string_view text)
     return true;
 }
 
+// The text an option shows: all of its descendants' text but scripts.
+QByteArray optionText(const HtmlNode *option)
+{
+    QByteArray text;
+    std::vector<const HtmlNode *> pending{option};
+    while (!pending.empty()) {
+        const HtmlNode *current = pending.back();
+        pending.pop_back();
+        WorkCounter::add();
+        if (isTextNode(current)) {
+            text += asView(textOf(current));
+            continue;
+        }
+        if (isElementIn(current, ElementNamespace::Html, HtmlTag::Script) ||
+            isElementIn(current, ElementNamespace::Svg, HtmlTag::Script))
+            continue;
+        for (const HtmlNode *child = current->lastChild; child; child = child->previousSibling)
+            pending.push_back(child);
+    }
+    // Its white space collapses as HTML's, which counts the form feed too.
+    text.replace('\f', ' ');
+    return text;
+}
+
 class InnerTextWalker
 {
 public:
@@ -97,14 +150,27 @@ public:
 
     QString run(const HtmlNode *element, const ComputedStyle &style)
     {
-        push(frameFor(element, style));
+        Frame first = frameFor(element, style);
+        // The body's language comes from its ancestors.
+        for (const HtmlNode *up = parentElement(element); up && !attributeValue(element, "lang");
+             up = parentElement(up)) {
+            WorkCounter::add();
+            if (const auto language = attributeValue(up, "lang")) {
+                first.turkic = isTurkic(asView(*language));
+                break;
+            }
+        }
+        push(first);
         while (!m_stack.empty()) {
             WorkCounter::add();
             Frame &frame = m_stack.back();
             const HtmlNode *child = frame.nextChild;
             if (!child) {
-                leave(frame);
+                const Frame done = frame;
                 m_stack.pop_back();
+                if (done.separator)
+                    --m_pendingSeparators; // nothing followed it
+                leave(done);
                 continue;
             }
             frame.nextChild = child->nextSibling;
@@ -121,6 +187,9 @@ private:
     {
         Frame frame{element, style};
         frame.nextChild = element->firstChild;
+        const auto language = attributeValue(element, "lang");
+        frame.turkic =
+            language ? isTurkic(asView(*language)) : !m_stack.empty() && m_stack.back().turkic;
         if (isHtmlElement(element, HtmlTag::Select))
             frame.content = Content::Select;
         frame.closedDetails = isHtmlElement(element, HtmlTag::Details) &&
@@ -128,45 +197,48 @@ private:
         return frame;
     }
 
-    bool isRenderedChild(const Frame &parent, const HtmlNode *element)
-    {
-        switch (parent.content) {
-        case Content::Select:
-            return isHtmlElement(element, HtmlTag::Option) ||
-                   isHtmlElement(element, HtmlTag::Optgroup);
-        case Content::OptGroup:
-            return isHtmlElement(element, HtmlTag::Option);
-        case Content::Svg:
-        case Content::Normal:
-            break;
-        }
-        return true;
-    }
-
-    // Every frame goes on the stack here, to carry its parent's row and table or be one.
+    // Frames go on the stack through here. A row leaves its line feed in its table,
+    // through row groups, or in the parent that holds the table the layout makes up around
+    // it: that frame's index is kept with every frame, so finding it costs no walk.
     void push(Frame frame)
     {
-        const int index = int(m_stack.size());
-        if (!m_stack.empty()) {
-            frame.rowIndex = m_stack.back().rowIndex;
-            frame.tableIndex = m_stack.back().tableIndex;
-        }
-        const Display display = frame.style.display;
-        if (display == Display::Table || display == Display::InlineTable) {
-            frame.tableIndex = index;
-            frame.rowIndex = -1;
-        } else if (display == Display::TableRow) {
-            frame.rowIndex = index;
-        }
+        const std::size_t index = m_stack.size();
+        frame.rowHolder =
+            index > 0 && isRowGroup(frame.style.display) ? m_stack.back().rowHolder : index;
         m_stack.push_back(frame);
     }
 
-    // The frame whose counter a table cell or row adds to: the nearest row inside the nearest
-    // table (or the nearest table), or the parent when the page leaves it out and the layout
-    // makes one up.
-    Frame &enclosing(int index)
+    // A box of display `next` starts in the innermost frame: the separator waiting in it (a
+    // cell's tab) or in its table, through row groups (a row's line feed), is written first.
+    void startBox(Display next)
     {
-        return index >= 0 ? m_stack[std::size_t(index)] : m_stack.back();
+        if (m_pendingSeparators == 0)
+            return;
+        flushSeparator(m_stack.back(), next);
+        flushSeparator(m_stack[m_stack.back().rowHolder], next);
+    }
+
+    void flushSeparator(Frame &holder, Display next)
+    {
+        if (!holder.separator)
+            return;
+        const char separator = holder.separator;
+        holder.separator = 0;
+        --m_pendingSeparators;
+        // In a real row or table any box that follows is inside it; a row or table the
+        // layout made up ends before the first box that is not a table part.
+        const Display display = holder.style.display;
+        const bool real = separator == '\t'
+                              ? display == Display::TableRow
+                              : display == Display::Table || display == Display::InlineTable;
+        const bool inMadeUpTable =
+            separator == '\t'
+                ? next == Display::TableCell
+                : next == Display::TableCell || isRowGroup(next) || next == Display::TableRow;
+        if (!real && !inMadeUpTable)
+            return;
+        const char text[] = {separator, 0};
+        m_lines.literal(text, holder.separatorVisible);
     }
 
     void visitText(const HtmlNode *text, Frame &parent)
@@ -177,15 +249,28 @@ private:
         // White space directly inside a table's structure is not rendered.
         if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
             return;
+        // White space first in a block makes no text at all, form feeds included (which CSS
+        // would otherwise keep).
+        if (!text->previousSibling && parent.style.display != Display::Inline &&
+            content.find('\f') != std::string_view::npos && isWhitespaceOnly(content))
+            return;
+        // An object whose only content is white space shows nothing, as Chromium lays it out.
+        if (isHtmlElement(parent.node, HtmlTag::Object) && !text->previousSibling &&
+            !text->nextSibling && isWhitespaceOnly(content))
+            return;
+        if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
+            startBox(Display::Inline);
         m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
-                     parent.style.visible, parent.style.textTransform);
+                     parent.style.visible, transformFor(parent));
     }
 
     void visitElement(const HtmlNode *element)
     {
         Frame &parent = m_stack.back();
-        if (!isRenderedChild(parent, element))
+        if (parent.content == Content::Select) {
+            visitInSelect(element, parent.style);
             return;
+        }
         if (parent.closedDetails) {
             // Only the first <summary> of a closed <details> is shown.
             if (parent.summarySeen || !isHtmlElement(element, HtmlTag::Summary))
@@ -196,12 +281,17 @@ private:
         const Display display = style.display;
         if (display == Display::None)
             return;
+        // A caption sits outside the table's rows.
+        if (display != Display::Contents && display != Display::TableCaption)
+            startBox(display);
         const bool visible = style.visible;
 
         if (parent.content == Content::Svg) {
             Frame frame = frameFor(element, style);
-            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject)) {
-                // Its content is HTML, laid out in a box of its own.
+            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject) ||
+                isSvgText(element)) {
+                // HTML content, or a run of SVG text: each is a box of its own, a line in
+                // the drawing.
                 frame.breaksAfter = visible ? 1 : 0;
                 m_lines.requiredLineBreaks(frame.breaksAfter);
                 frame.boundaryAfter = true;
@@ -227,16 +317,25 @@ private:
             if (style.outOfFlow)
                 m_lines.endOutOfFlow();
             if (isElementIn(element, ElementNamespace::Svg, HtmlTag::Svg)) {
+                // The drawing's text makes lines of its own; the line around it goes on
+                // after it as after any image.
                 Frame drawing = frameFor(element, style);
                 drawing.content = Content::Svg;
+                drawing.outOfFlow = true;
+                m_lines.beginOutOfFlow();
                 push(drawing);
             }
             return;
         }
 
         Frame frame = frameFor(element, style);
-        if (parent.content == Content::Select && isHtmlElement(element, HtmlTag::Optgroup))
-            frame.content = Content::OptGroup;
+        if (display == Display::Inline && namespaceOf(element) == ElementNamespace::Html &&
+            elementName(element) == "q") {
+            // Its quotation marks are generated content: not in the text, but white space
+            // next to them stays.
+            m_lines.atomicInline();
+            frame.atomicAfter = true;
+        }
         if (display == Display::Contents) {
             push(frame);
             return;
@@ -245,15 +344,9 @@ private:
             m_lines.beginOutOfFlow();
             frame.outOfFlow = true;
         }
-        if (display == Display::TableCell) {
-            Frame &row = enclosing(parent.rowIndex);
-            if (row.cellsSeen++ > 0)
-                m_lines.literal("\t", visible);
-        } else if (display == Display::TableRow) {
-            Frame &table = enclosing(parent.tableIndex);
-            if (table.rowsSeen++ > 0)
-                m_lines.literal("\n", visible);
-        }
+        frame.separatorAfter = display == Display::TableCell  ? '\t'
+                               : display == Display::TableRow ? '\n'
+                                                              : 0;
         if (isAtomicInlineBox(display)) {
             m_lines.atomicInline();
             m_lines.lineBoundary();
@@ -268,8 +361,40 @@ private:
         push(frame);
     }
 
+    // A closed select shows its options' text, each on a line, whatever markup holds them
+    // or is inside them and whatever their display; nothing else in it is shown.
+    void visitInSelect(const HtmlNode *element, const ComputedStyle &parentStyle)
+    {
+        const ComputedStyle style = m_styles.computeStyle(element, parentStyle);
+        if (isHtmlElement(element, HtmlTag::Option)) {
+            // Shown as the select shows it: the option's own visibility does not count.
+            const bool visible = parentStyle.visible;
+            const int breaks = visible ? 1 : 0;
+            const QByteArray text = optionText(element);
+            m_lines.requiredLineBreaks(breaks);
+            // Options keep their letters as they are.
+            m_lines.text(text.constData(), text.size(), WhiteSpace::Normal, visible,
+                         TextTransform::None);
+            m_lines.requiredLineBreaks(breaks);
+            return;
+        }
+        Frame frame = frameFor(element, style);
+        frame.content = Content::Select;
+        push(frame);
+    }
+
+    // `frame` is off the stack already.
     void leave(const Frame &frame)
     {
+        if (frame.separatorAfter && !m_stack.empty()) {
+            // A cell leaves its tab in its row, or in the parent of the row made up for it.
+            Frame &holder =
+                frame.separatorAfter == '\t' ? m_stack.back() : m_stack[m_stack.back().rowHolder];
+            if (!holder.separator)
+                ++m_pendingSeparators;
+            holder.separator = frame.separatorAfter;
+            holder.separatorVisible = frame.style.visible;
+        }
         if (frame.breaksAfter > 0)
             m_lines.requiredLineBreaks(frame.breaksAfter);
         else if (frame.boundaryAfter)
@@ -282,6 +407,7 @@ private:
 
     const StyleResolver &m_styles;
     std::vector<Frame> m_stack;
+    int m_pendingSeparators = 0;
     LineAssembler m_lines;
 };
 

@@ -2,6 +2,8 @@
 
 #include "WorkCounter.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace {
@@ -30,39 +32,71 @@ char32_t decodeAt(const unsigned char *p, const unsigned char *end)
     return value;
 }
 
-// The code point that ends at `end` (exclusive).
-char32_t decodeBefore(const unsigned char *begin, const unsigned char *end)
+// Where the code point that ends at `end` (exclusive) starts.
+const unsigned char *lastCodePoint(const unsigned char *begin, const unsigned char *end)
 {
     const unsigned char *p = end - 1;
     while (p > begin && (*p & 0xC0) == 0x80)
         --p;
-    return decodeAt(p, end);
+    return p;
 }
 
-bool isHangul(char32_t c)
+char32_t decodeBefore(const unsigned char *begin, const unsigned char *end)
 {
-    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
-           (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF);
+    return decodeAt(lastCodePoint(begin, end), end);
 }
 
-// East Asian Width F, W or H, by block: the characters between which a line break in the
-// source is dropped rather than shown as a space.
-bool isEastAsianWide(char32_t c)
-{
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-           (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEE) ||
-           (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
+// Chromium keeps a line break of the source as a space even between Chinese characters; it
+// drops one only next to a zero-width space.
 bool removesSegmentBreak(char32_t before, char32_t after)
 {
-    if (before == 0x200B || after == 0x200B)
-        return true;
-    return isEastAsianWide(before) && isEastAsianWide(after) && !isHangul(before) &&
-           !isHangul(after);
+    return before == 0x200B || after == 0x200B;
+}
+
+// The mathematical italic form of a letter, or the letter when it has none.
+char32_t mathItalic(char32_t c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return 0x1D434 + (c - 'A');
+    if (c == 'h')
+        return 0x210E; // the italic h was in Unicode before the rest
+    if (c >= 'a' && c <= 'z')
+        return 0x1D44E + (c - 'a');
+    if (c >= 0x391 && c <= 0x3A9)
+        return 0x1D6E2 + (c - 0x391);
+    if (c >= 0x3B1 && c <= 0x3C9)
+        return 0x1D6FC + (c - 0x3B1);
+    switch (c) {
+    case 0x131:
+        return 0x1D6A4;
+    case 0x237:
+        return 0x1D6A5;
+    case 0x3F4:
+        return 0x1D6F3;
+    case 0x2207:
+        return 0x1D6FB;
+    case 0x2202:
+        return 0x1D715;
+    case 0x3F5:
+        return 0x1D716;
+    case 0x3D1:
+        return 0x1D717;
+    case 0x3F0:
+        return 0x1D718;
+    case 0x3D5:
+        return 0x1D719;
+    case 0x3F1:
+        return 0x1D71A;
+    case 0x3D6:
+        return 0x1D71B;
+    default:
+        return c;
+    }
+}
+
+bool isOneCodePoint(const unsigned char *begin, const unsigned char *end)
+{
+    return begin < end && lastCodePoint(begin, end) == begin;
 }
 
 } // namespace
@@ -79,12 +113,17 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
         text = text.toUpper();
     } else if (transform == TextTransform::Lowercase) {
         text = text.toLower();
+    } else if (transform == TextTransform::UppercaseTurkic) {
+        text = text.replace(QLatin1Char('i'), QChar(0x130)).toUpper();
+    } else if (transform == TextTransform::LowercaseTurkic) {
+        text = text.replace(QLatin1Char('I'), QChar(0x131))
+                   .replace(QChar(0x130), QLatin1Char('i'))
+                   .toLower();
+    } else if (transform == TextTransform::Capitalize) {
+        m_line.words.capitalize(text);
     } else {
-        for (QChar &c : text) {
-            if (m_line.wordStart && c.isLetterOrNumber())
-                c = c.toUpper();
-            m_line.wordStart = c.isSpace() || c.isPunct();
-        }
+        const char32_t italic = mathItalic(text.toUcs4().value(0));
+        text = QString::fromUcs4(&italic, 1);
     }
     const QByteArray bytes = text.toUtf8();
     m_out.append(bytes.constData(), bytes.size());
@@ -92,7 +131,8 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
 
 void LineAssembler::flushSpace(char32_t next)
 {
-    m_line.wordStart = m_line.wordStart || m_line.pendingSpace;
+    if (m_line.pendingSpace || m_line.spaceBeforeBox >= 0)
+        m_line.words.follow(' ');
     if (m_line.spaceBeforeBox >= 0) {
         m_lateSpaces.push_back(m_line.spaceBeforeBox);
         m_line.spaceBeforeBox = -1;
@@ -116,8 +156,10 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
     const auto *end = begin + length;
     const bool collapse = collapsesSpaces(whiteSpace);
     const bool keepBreaks = !collapse || whiteSpace == WhiteSpace::PreLine;
-    // A line break of the source disappears between two wide characters only when both are
-    // in this text: a break at the edge of an element stays a space.
+    if (transform == TextTransform::MathAuto && !isOneCodePoint(begin, end))
+        transform = TextTransform::None;
+    // A line break of the source disappears next to a zero-width space only when both are in
+    // this text: a break at the edge of an element stays a space.
     bool spaceStartedHere = false;
     const unsigned char *p = begin;
     while (p < end) {
@@ -130,7 +172,7 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
                 m_out.append("\n", 1);
             m_line.start = true;
             m_line.lastChar = 0;
-            m_line.wordStart = true;
+            m_line.words = WordStarts();
             ++p;
             continue;
         }
@@ -153,9 +195,15 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
         flushSpace(decodeAt(p, end));
         if (visible)
             appendTransformed(reinterpret_cast<const char *>(p), runEnd - p, transform);
+        const unsigned char *last = lastCodePoint(p, runEnd);
+        m_line.lastChar = decodeAt(last, runEnd);
+        if (!visible || transform != TextTransform::Capitalize) {
+            // Only the last two characters decide where the next run's first word starts.
+            if (last > p)
+                m_line.words.follow(decodeBefore(p, last));
+            m_line.words.follow(m_line.lastChar);
+        }
         m_line.start = false;
-        m_line.lastChar = decodeBefore(p, runEnd);
-        m_line.wordStart = false;
         p = runEnd;
     }
     if (m_line.pendingSpace)
@@ -167,7 +215,7 @@ void LineAssembler::atomicInline()
     flushSpace(0xFFFC);
     m_line.start = false;
     m_line.lastChar = 0xFFFC;
-    m_line.wordStart = true;
+    m_line.words.follow(0xFFFC);
 }
 
 void LineAssembler::lineBoundary()

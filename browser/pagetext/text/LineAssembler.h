@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComputedStyle.h"
+#include "WordStarts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,7 +10,7 @@
 
 // Turns the pieces of a page's rendered content, in order, into its innerText: white space
 // collapsed as CSS lays lines out (spaces at the start and end of a line go, runs of spaces
-// become one, a line break between two Chinese or Japanese characters disappears), and the
+// become one, a line break next to a zero-width space disappears), and the
 // required line breaks of blocks merged so that a run of them gives the largest count.
 class LineAssembler
 {
@@ -47,7 +48,7 @@ private:
         // the text before the box, and is output only if the line goes on after the box.
         qsizetype spaceBeforeBox = -1;
         char32_t lastChar = 0; // the last character on the line, for segment breaks
-        bool wordStart = true; // for text-transform: capitalize
+        WordStarts words;      // for text-transform: capitalize
     };
 
     void appendTransformed(const char *utf8, qsizetype length, TextTransform transform);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Where words start for text-transform: capitalize, by the word boundaries of Unicode text
+// segmentation (what Chromium's word iterator gives, less its dictionary for Thai and the
+// like): no new word after an apostrophe or underscore inside a word, a new one after a
+// Chinese character, a zero-width space or a "<".
+class WordStarts
+{
+public:
+    // Title-cases the first character of every word in `text`, carrying on from the text
+    // before it on the line.
+    void capitalize(QString &text);
+    // Text on the line that is not capitalized still decides where the next word starts.
+    // Cheap: the characters are only classified when capitalize() needs them.
+    void follow(char32_t c)
+    {
+        m_beforeLastChar = m_lastChar;
+        m_lastChar = c;
+    }
+
+    enum class Kind : std::uint8_t
+    {
+        LineStart,
+        Other,
+        Letter,
+        Numeric,
+        Katakana,
+        MidLetter,
+        MidNumber,
+        MidNumberLetter,
+        Connector, // joins letters and numbers, like "_"
+        Extend,    // marks and format characters: part of the character before
+    };
+
+private:
+    bool startsWord(Kind current, Kind next) const;
+    void push(Kind kind);
+
+    // The last two characters followed, 0 for the start of the line.
+    char32_t m_lastChar = 0;
+    char32_t m_beforeLastChar = 0;
+    // Their kinds, while capitalize() runs.
+    Kind m_last = Kind::LineStart;
+    Kind m_beforeLast = Kind::LineStart;
+};
