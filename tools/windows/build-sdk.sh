@@ -84,8 +84,7 @@ cmake -S brotli -B brotli-build "${cross[@]}" -DBUILD_SHARED_LIBS=ON -DBROTLI_DI
 cmake --build brotli-build --parallel "$(nproc)"
 cmake --install brotli-build
 
-zstd_tarball=$(ls libzstd_"${zstd_source_version%-*}".orig.tar.*)
-unpack "$zstd_tarball" zstd
+unpack libzstd_"${zstd_source_version%-*}".orig.tar.xz zstd
 cmake -S zstd/build/cmake -B zstd-build "${cross[@]}" -DZSTD_BUILD_PROGRAMS=OFF \
     -DZSTD_BUILD_TESTS=OFF -DZSTD_BUILD_STATIC=OFF -DZSTD_BUILD_SHARED=ON -DZSTD_MULTITHREAD_SUPPORT=OFF
 cmake --build zstd-build --parallel "$(nproc)"
