@@ -3,6 +3,7 @@
 // next page gets a fresh renderer; and no render outlives its navigation.
 #include "FixtureServer.h"
 #include "PageEngine.h"
+#include "ProcessEnding.h"
 #include "RenderProtocol.h"
 #include "StatusTexts.h"
 #include "TWebBrowser.h"
@@ -21,9 +22,6 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/types.h>
-#include <unistd.h>
-
 Q_DECLARE_METATYPE(LoadFailure::Kind)
 
 namespace {
@@ -38,10 +36,9 @@ BrowserSettings fakeRenderer()
     return settings;
 }
 
-// Gone, and reaped: a zombie would still answer kill(pid, 0).
 bool processGone(qint64 pid)
 {
-    return ::kill(pid_t(pid), 0) != 0;
+    return ProcessEnding::gone(pid);
 }
 
 } // namespace
@@ -154,14 +151,14 @@ void TestRendererFailures::rendererMissing()
 
 void TestRendererFailures::killedMidRender_data()
 {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGKILL") << int(SIGKILL);
-    QTest::newRow("SIGABRT") << int(SIGABRT);
+    QTest::addColumn<ProcessEnding::Way>("way");
+    QTest::newRow("killed") << ProcessEnding::Way::Killed;
+    QTest::newRow("aborted") << ProcessEnding::Way::Aborted;
 }
 
 void TestRendererFailures::killedMidRender()
 {
-    QFETCH(int, signal);
+    QFETCH(ProcessEnding::Way, way);
 
     BrowserSettings settings = fakeRenderer();
     settings.renderTimeoutMs = 60000; // only the kill ends this render
@@ -170,12 +167,15 @@ void TestRendererFailures::killedMidRender()
     engine.navigate(address("/hang"));
     QTRY_VERIFY(engine.renderingProcessId() != 0);
     const qint64 pid = engine.renderingProcessId();
-    QCOMPARE(::kill(pid_t(pid), signal), 0);
+    QVERIFY(ProcessEnding::end(pid, way));
     QTRY_COMPARE(doneCount(status), 1);
     const LoadFailure &failure = engine.lastLoad()->failure;
     QCOMPARE(failure.kind, LoadFailure::Kind::RendererCrashed);
+#ifndef Q_OS_WIN
+    const int signal = way == ProcessEnding::Way::Aborted ? SIGABRT : SIGKILL;
     QVERIFY2(failure.message.contains(QStringLiteral("(signal %1)").arg(signal)),
              qPrintable(failure.message));
+#endif
 
     engine.navigate(address("/page"));
     QTRY_COMPARE(doneCount(status), 2);
@@ -266,7 +266,8 @@ void TestRendererFailures::windowStaysSilentAndTheNextLookupWorks()
     city->setEditText(hangCity);
     QTest::mouseClick(query, Qt::LeftButton);
     QTRY_VERIFY(browser->engine()->renderingProcessId() != 0);
-    QCOMPARE(::kill(pid_t(browser->engine()->renderingProcessId()), SIGKILL), 0);
+    QVERIFY(
+        ProcessEnding::end(browser->engine()->renderingProcessId(), ProcessEnding::Way::Killed));
     QTRY_COMPARE(doneCount(status), 1);
     QCOMPARE(memo->toPlainText(), QString());
 
