@@ -4,7 +4,6 @@
 #include "ProductInfo.h"
 #include "QueryOptions.h"
 #include "QueryRunner.h"
-#include "RendererPool.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -54,8 +53,6 @@ int main(int argc, char *argv[])
     // Warnings (a profile that could not be read or written) look like the program's own lines.
     qSetMessagePattern(QStringLiteral("brisvane-query: %{message}"));
     defaultMessageHandler = qInstallMessageHandler(warnUnlessQtNoise);
-    // The renderer starts up while the profile is read and the first request goes out.
-    RendererPool::instance().prestart({});
     QueryRunner runner(parsed.options, stdout, stderr);
     QObject::connect(&runner, &QueryRunner::finished, &app,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });

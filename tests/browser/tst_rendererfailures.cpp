@@ -36,11 +36,6 @@ BrowserSettings fakeRenderer()
     return settings;
 }
 
-bool processGone(qint64 pid)
-{
-    return ProcessEnding::gone(pid);
-}
-
 } // namespace
 
 class TestRendererFailures : public QObject
@@ -237,7 +232,7 @@ void TestRendererFailures::noRenderOutlivesItsNavigation()
         engine->navigate(QStringLiteral("about:blank"));
     else
         engine.reset();
-    QTRY_VERIFY(processGone(pid));
+    QTRY_VERIFY(ProcessEnding::gone(pid));
 }
 
 void TestRendererFailures::windowStaysSilentAndTheNextLookupWorks()
