@@ -3,7 +3,8 @@
 # and Qt's plugin folders side by side, as Windows programs are laid out.
 include_guard(GLOBAL)
 
-set(CMAKE_INSTALL_BINDIR "." CACHE PATH "Where the programs go, relative to the install folder")
+# Not a cache entry: Qt's package has already cached GNUInstallDirs' "bin" by now.
+set(CMAKE_INSTALL_BINDIR ".")
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsVersionResource.cmake)
 
@@ -67,6 +68,14 @@ function(brisvane_deploy_runtime)
     else()
         set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
         include(InstallRequiredSystemLibraries)
+    endif()
+    if(MINGW)
+        # The DLLs that come from elsewhere carry their debug information (libstdc++ alone is
+        # 23 MB of it); users get them stripped, as they get the programs.
+        install(CODE "
+            file(GLOB_RECURSE dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+            execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded \${dlls}
+                            COMMAND_ERROR_IS_FATAL ANY)")
     endif()
 endfunction()
 

@@ -10,6 +10,10 @@
 //   "longest..."  answers with the longest text the engine takes for a page of this size
 //   "over..."     answers with one code unit more than that
 //   "claim"       starts a reply longer than the engine takes for this page, then waits
+//   "greedy"      caps its memory as the real renderer does, then touches ever more of it;
+//                 ends as the real one does when the cap stops it (status 3), with status 0
+//                 should the cap let 2 GiB through
+#include "MemoryCeiling.h"
 #include "RenderProtocol.h"
 
 #include <QThread>
@@ -17,6 +21,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -33,6 +41,26 @@ void write(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+int eatMemory()
+{
+    constexpr qint64 Ceiling = qint64(256) << 20;
+    constexpr size_t Block = size_t(64) << 20;
+    if (!limitOwnMemory(Ceiling))
+        return 4;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    volatile char sink = 0; // keeps the compiler from leaving the memory untouched
+    try {
+        for (int i = 0; i < 32; ++i) {
+            blocks.emplace_back(new char[Block]);
+            std::memset(blocks.back().get(), i, Block);
+            sink = sink + blocks.back()[size_t(i) * 4096];
+        }
+    } catch (const std::bad_alloc &) {
+        return 3;
+    }
+    return 0;
 }
 
 QByteArray replyWithText(const QString &text)
@@ -71,6 +99,8 @@ int main()
             const qint64 units =
                 RenderProtocol::maxTextUnits(command.size()) + (command.startsWith("over") ? 1 : 0);
             write(replyWithText(QString(qsizetype(units), u'x')));
+        } else if (command == "greedy") {
+            return eatMemory();
         } else if (command == "claim") {
             write(RenderProtocol::frameHead(RenderProtocol::maxReplyBytes(command.size()) + 2));
             for (;;)

@@ -64,8 +64,8 @@ private:
 void TestRendererFailures::initTestCase()
 {
     QVERIFY(m_server.start());
-    for (const QByteArray command :
-         {"hang", "abort", "exit", "truncated", "garbage", "extra", "over", "claim", "longest"})
+    for (const QByteArray command : {"hang", "abort", "exit", "truncated", "garbage", "extra",
+                                     "over", "claim", "longest", "greedy"})
         m_server.route('/' + command, FixtureResponse::page(command));
     m_server.route("/page", FixtureResponse::page("reply:a page"));
     m_server.route("/result", FixtureResponse::page("reply:空气质量指数：85 良 数据来源：X"));
@@ -93,6 +93,8 @@ void TestRendererFailures::failedRender_data()
     // Refused at the claim, long before the deadline.
     QTest::newRow("claim longer than the page allows")
         << QByteArray("/claim") << Kind::RendererGarbage << QStringLiteral("not a page");
+    QTest::newRow("more memory than the ceiling") << QByteArray("/greedy") << Kind::RendererCrashed
+                                                  << QStringLiteral("renderer ran out of memory");
     QTest::newRow("no answer in time") << QByteArray("/hang") << Kind::RenderTimeout
                                        << QStringLiteral("longer than 1 s to render");
 }
@@ -102,6 +104,10 @@ void TestRendererFailures::failedRender()
     QFETCH(QByteArray, path);
     QFETCH(LoadFailure::Kind, kind);
     QFETCH(QString, reason);
+#ifdef BRISVANE_NO_MEMORY_CEILING
+    if (path == "/greedy")
+        QSKIP("no memory ceiling in this build");
+#endif
 
     PageEngine engine(fakeRenderer());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);

@@ -2,9 +2,16 @@
 # Reads the import table of every .exe and .dll in a Windows program folder and checks that
 # each DLL it names is in the folder or is part of Windows, so that no program or plugin fails
 # to start with "the code execution cannot proceed because X.dll was not found".
-# Usage: check-dlls.sh FOLDER
+# Usage: check-dlls.sh FOLDER|PACKAGE.zip
 set -euo pipefail
 folder=$1
+if [[ "$folder" == *.zip ]]; then
+    unpacked=$(mktemp -d)
+    trap 'rm -rf "$unpacked"' EXIT
+    unzip -q "$folder" -d "$unpacked"
+    folder=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
+    [[ $(wc -l <<<"$folder") == 1 ]] || { echo "FAIL: $1 holds not one folder"; exit 1; }
+fi
 objdump=x86_64-w64-mingw32-objdump
 
 # DLLs every Windows 10 and 11 has, in lower case.
@@ -12,7 +19,8 @@ system_dlls=" advapi32.dll authz.dll bcrypt.dll comctl32.dll comdlg32.dll crypt3
  d3d11.dll d3d12.dll d3d9.dll dnsapi.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll imm32.dll
  iphlpapi.dll kernel32.dll mpr.dll msvcrt.dll ncrypt.dll netapi32.dll ntdll.dll ole32.dll
  oleaut32.dll secur32.dll setupapi.dll shcore.dll shell32.dll shlwapi.dll user32.dll userenv.dll
- uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll "
+ uxtheme.dll version.dll winhttp.dll winmm.dll ws2_32.dll wtsapi32.dll "
+system_dlls=" $(tr -s ' \n' '  ' <<<"$system_dlls") "
 
 declare -A shipped
 while IFS= read -r -d '' file; do

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Windows stage of the test suite: the cross build, the suites under Wine, and the
-# installer installed, started, used and uninstalled under Wine. Skipped, saying so, while the
-# Windows SDK is not built: building it takes about an hour, too long for a test run.
+# The Windows stage of the test suite: the cross build, its suites under Wine, and the package
+# checked, installed, used and uninstalled under Wine. Skipped, saying so, while the Windows SDK
+# is not built: building it takes about an hour, too long for a test run.
+# Expects the native build in build/ (tools/test.sh makes it first): the Windows lookup's line is
+# compared with its brisvane-query's.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/windows/sdk-version.sh
@@ -11,9 +13,11 @@ if [[ ! -f "$sdk_stamp" ]]; then
     exit 0
 fi
 bash tools/install-missing.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 nsis zip \
-    unzip xvfb xauth xdotool imagemagick qt6-translations-l10n fonts-wqy-microhei
+    unzip openssl python3 xvfb xauth xdotool imagemagick qt6-translations-l10n fonts-wqy-microhei
+source tools/compiler-cache.sh
 export BRISVANE_WINDOWS_SDK=$sdk_prefix
 cmake --preset windows-cross >/dev/null
 cmake --build build-windows --parallel "$(nproc)"
+# A display for the suites that use Qt's windows platform; the others run offscreen.
 cd build-windows
-ctest --output-on-failure
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure
