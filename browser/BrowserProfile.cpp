@@ -91,21 +91,19 @@ void BrowserProfile::recordVerification()
 
 void BrowserProfile::open()
 {
-    if (m_directory.isEmpty())
+    if (m_directory.isEmpty() || !QFile::exists(filePath()))
         return;
+    // Read under the lock: Windows cannot replace a file that another process holds open, so
+    // a read beside another run's save would make that save fail. A bad file is set aside only
+    // under the lock, where no other run can have just replaced it.
+    QLockFile lockFile(filePath() + QStringLiteral(".lock"));
+    const bool locked = lock(lockFile);
     bool readable = false;
     Stored stored = readFile(readable);
     if (!readable) {
-        // Set aside under the lock, and only if it is still bad: another process may have
-        // just replaced it.
-        QLockFile lockFile(filePath() + QStringLiteral(".lock"));
-        if (lock(lockFile)) {
-            stored = readFile(readable);
-            if (!readable)
-                setAside();
-        }
-        if (!readable)
-            stored = {};
+        if (locked)
+            setAside();
+        stored = {};
     }
     m_cookies->setCookies(stored.cookies);
     m_visits = stored.visits;

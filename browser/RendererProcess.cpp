@@ -13,7 +13,7 @@ QString exitText(const QProcess &process)
         return QStringLiteral("crashed (status 0x%1)").arg(uint(process.exitCode()), 0, 16);
 #endif
     }
-    if (process.exitCode() == 3)
+    if (process.exitCode() == RenderProtocol::OutOfMemoryStatus)
         return QStringLiteral("ran out of memory");
     return QStringLiteral("ended with status %1").arg(process.exitCode());
 }

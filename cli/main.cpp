@@ -12,15 +12,21 @@
 
 namespace {
 
-QtMessageHandler defaultMessageHandler = nullptr;
+void write(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    WriteText(stream, std::string_view(bytes.constData(), size_t(bytes.size())));
+}
 
-// Qt 6.4 complains on stderr when a request the engine has dropped after its error gets a
-// second error from its network thread; nothing is wrong, and stderr holds one line per city.
+// Warnings go to stderr whatever it leads to: Qt's own handler gives them to the debugger
+// instead when a Windows program has no console, as when a script captures its stderr.
+// Qt 6.4 complains when a request the engine has dropped after its error gets a second error
+// from its network thread; nothing is wrong, and stderr holds one line per city.
 void warnUnlessQtNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (message.startsWith(QLatin1String("QNetworkReplyImplPrivate::error: Internal problem")))
         return;
-    defaultMessageHandler(type, context, message);
+    write(stderr, qFormatLogMessage(type, context, message) + u'\n');
 }
 
 } // namespace
@@ -30,10 +36,6 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brisvane-query"));
     PrepareStandardStreams();
-    const auto write = [](std::FILE *stream, const QString &text) {
-        const QByteArray bytes = text.toUtf8();
-        WriteText(stream, std::string_view(bytes.constData(), size_t(bytes.size())));
-    };
 
     const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
     switch (parsed.action) {
@@ -52,7 +54,7 @@ int main(int argc, char *argv[])
 
     // Warnings (a profile that could not be read or written) look like the program's own lines.
     qSetMessagePattern(QStringLiteral("brisvane-query: %{message}"));
-    defaultMessageHandler = qInstallMessageHandler(warnUnlessQtNoise);
+    qInstallMessageHandler(warnUnlessQtNoise);
     QueryRunner runner(parsed.options, stdout, stderr);
     QObject::connect(&runner, &QueryRunner::finished, &app,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: once in the normal build, then again in a
 # clang build with AddressSanitizer and UndefinedBehaviorSanitizer, which also runs each
-# fuzzer for a short while.
+# fuzzer for a short while; then the Windows stage (tools/windows/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,5 +15,7 @@ cmake --build build-sanitize --parallel "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
-cd build-sanitize
-ctest --output-on-failure
+(cd build-sanitize && ctest --output-on-failure)
+
+# The Windows build under Wine, when the Windows SDK has been built on this machine.
+bash tools/windows/test-windows.sh

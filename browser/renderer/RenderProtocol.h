@@ -19,6 +19,9 @@
 namespace RenderProtocol {
 
 constexpr int LengthBytes = 8;
+// The renderer's exit status when a page needs more memory than its ceiling allows. Not 3:
+// abort() ends a Windows program with 3.
+constexpr int OutOfMemoryStatus = 12;
 // A charset label is a few dozen bytes; a longer one is not a request.
 constexpr qint64 MaxCharsetBytes = 1024;
 

@@ -3,7 +3,8 @@
 // the engine so that a page that crashes the parser, loops in it or eats memory takes only
 // this process down: the engine sees a failed load and starts a fresh renderer.
 // Exit status: 0 when stdin ends between requests, 2 for a request that is cut off or
-// malformed, 3 when a page needs more memory than the ceiling allows.
+// malformed, RenderProtocol::OutOfMemoryStatus when a page needs more memory than the
+// ceiling allows.
 #include "MemoryCeiling.h"
 #include "PageRenderer.h"
 #include "RenderProtocol.h"
@@ -100,6 +101,6 @@ int main()
     try {
         return serve();
     } catch (const std::bad_alloc &) {
-        return 3;
+        return RenderProtocol::OutOfMemoryStatus;
     }
 }

@@ -51,6 +51,10 @@ void TestResultLines::containsLine()
     QFETCH(QString, text);
     QFETCH(QString, locale);
     QFETCH(bool, expected);
+#ifdef Q_OS_WIN
+    if (locale == QLatin1String("tr_TR"))
+        QSKIP("Qt for Windows without ICU folds case the same in every locale");
+#endif
 
     QCOMPARE(ContainsLineIgnoringCase(lines, text, QLocale(locale)), expected);
 }

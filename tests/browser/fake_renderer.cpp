@@ -11,7 +11,7 @@
 //   "over..."     answers with one code unit more than that
 //   "claim"       starts a reply longer than the engine takes for this page, then waits
 //   "greedy"      caps its memory as the real renderer does, then touches ever more of it;
-//                 ends as the real one does when the cap stops it (status 3), with status 0
+//                 ends as the real one does when the cap stops it, with status 0
 //                 should the cap let 2 GiB through
 #include "MemoryCeiling.h"
 #include "RenderProtocol.h"
@@ -58,7 +58,7 @@ int eatMemory()
             sink = sink + blocks.back()[size_t(i) * 4096];
         }
     } catch (const std::bad_alloc &) {
-        return 3;
+        return RenderProtocol::OutOfMemoryStatus;
     }
     return 0;
 }

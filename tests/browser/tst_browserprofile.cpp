@@ -119,12 +119,16 @@ void TestBrowserProfile::keptAcrossEnginesPrivately()
     // The persistent cookie outlives its process; the session cookie does not.
     QCOMPARE(m_server.requests().constLast().header("Cookie"), QByteArray("kept=1"));
 
+#ifdef Q_OS_UNIX
+    // On Windows the user's application data folder is the user's alone by its access rules;
+    // mode bits do not exist there.
     const QString file = QDir(settings.profileDirectory).filePath(QStringLiteral("profile.json"));
     QCOMPARE(QFile::permissions(file),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QCOMPARE(QFile::permissions(settings.profileDirectory), QFile::ReadOwner | QFile::WriteOwner |
                                                                 QFile::ExeOwner | QFile::ReadUser |
                                                                 QFile::WriteUser | QFile::ExeUser);
+#endif
 }
 
 void TestBrowserProfile::twoProcessesWritingAtOnce()

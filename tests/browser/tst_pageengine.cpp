@@ -1,3 +1,4 @@
+#include "Emulation.h"
 #include "FixtureServer.h"
 #include "FixtureTls.h"
 #include "PageEngine.h"
@@ -710,6 +711,8 @@ void TestPageEngine::tls()
     QFETCH(QUrl, url);
     QFETCH(LoadFailure::Kind, kind);
     QFETCH(QString, text);
+    if (RunningUnderWine())
+        QSKIP("Wine's Schannel cannot serve TLS, which the test server does");
 
     PageEngine engine(smallLimits());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);

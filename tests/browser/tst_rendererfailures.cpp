@@ -1,6 +1,7 @@
 // The engine and the window when the renderer process fails: a crash, an abort, a kill from
 // outside, a reply that is not a page, or none in time, is a failed load of its own kind; the
 // next page gets a fresh renderer; and no render outlives its navigation.
+#include "Emulation.h"
 #include "FixtureServer.h"
 #include "PageEngine.h"
 #include "ProcessEnding.h"
@@ -26,7 +27,8 @@ Q_DECLARE_METATYPE(LoadFailure::Kind)
 
 namespace {
 
-constexpr int RenderTimeoutMs = 1000;
+// Time enough for a renderer to start under an emulator.
+constexpr int RenderTimeoutMs = 3000;
 
 BrowserSettings fakeRenderer()
 {
@@ -78,8 +80,14 @@ void TestRendererFailures::failedRender_data()
     QTest::addColumn<QString>("reason");
 
     using Kind = LoadFailure::Kind;
+    // abort() ends a Windows program with status 3.
+#ifdef Q_OS_WIN
+    QTest::newRow("abort") << QByteArray("/abort") << Kind::RendererCrashed
+                           << QStringLiteral("renderer ended with status 3");
+#else
     QTest::newRow("abort") << QByteArray("/abort") << Kind::RendererCrashed
                            << QStringLiteral("renderer crashed (signal 6)");
+#endif
     QTest::newRow("ends without answering") << QByteArray("/exit") << Kind::RendererCrashed
                                             << QStringLiteral("renderer ended with status 0");
     QTest::newRow("half an answer, then ends") << QByteArray("/truncated") << Kind::RendererCrashed
@@ -96,7 +104,7 @@ void TestRendererFailures::failedRender_data()
     QTest::newRow("more memory than the ceiling") << QByteArray("/greedy") << Kind::RendererCrashed
                                                   << QStringLiteral("renderer ran out of memory");
     QTest::newRow("no answer in time") << QByteArray("/hang") << Kind::RenderTimeout
-                                       << QStringLiteral("longer than 1 s to render");
+                                       << QStringLiteral("longer than 3 s to render");
 }
 
 void TestRendererFailures::failedRender()
@@ -108,11 +116,18 @@ void TestRendererFailures::failedRender()
     if (path == "/greedy")
         QSKIP("no memory ceiling in this build");
 #endif
+    if (path == "/greedy" && RunningUnderWine())
+        QSKIP("Wine does not hold a process to its Job object's memory limit");
 
-    PageEngine engine(fakeRenderer());
+    BrowserSettings settings = fakeRenderer();
+    // Only the page that never answers meets the deadline; the others have time to fill
+    // their memory, or to start a renderer under an emulator.
+    if (path != "/hang")
+        settings.renderTimeoutMs = 30000;
+    PageEngine engine(settings);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(address(path));
-    QTRY_COMPARE_WITH_TIMEOUT(doneCount(status), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(doneCount(status), 1, 40000);
     const LoadFailure &failure = engine.lastLoad()->failure;
     QCOMPARE(failure.kind, kind);
     QVERIFY2(failure.message.contains(reason) && failure.message.endsWith(address(path)),

@@ -2,6 +2,7 @@
 #include "MetaPrescan.h"
 #include "PageDecoder.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 // How page bytes become text: which encoding is chosen, and what invalid bytes turn into.
@@ -107,6 +108,13 @@ void TestPageDecoder::decodes()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, headerCharset);
     QFETCH(QString, text);
+    // Without ICU, Qt has no decoder for these and they go through the system's code pages,
+    // which map bytes they cannot read in ways of their own (and Wine has no gb18030 page).
+    const QByteArrayList systemDecoded = {"GBK four-byte sequence and the euro",
+                                          "invalid GBK bytes become U+FFFD",
+                                          "Shift_JIS with a byte it cannot map"};
+    if (systemDecoded.contains(QTest::currentDataTag()) && !QStringDecoder("GBK").isValid())
+        QSKIP("decoded through the system's code pages");
     QCOMPARE(QString::fromUtf8(decodePage(bytes, headerCharset).utf8), text);
 }
 
