@@ -23,4 +23,4 @@ cmake --build build-windows --parallel "$(nproc)"
 # second run: under an emulator on a busy machine, the timing cases can miss their marks.
 cd build-windows
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure --repeat until-pass:2 \
-    -E '^(tst_treeconstruction|tst_brisvane_query|tst_hostileengine|tst_hostilewindow)$'
+    -E '^(tst_treeconstruction|tst_hostileengine|tst_hostilewindow)$'
