@@ -1,8 +1,10 @@
 #include "HostileCases.h"
 
+#include "Emulation.h"
 #include "FixtureTls.h"
 #include "HostileMarkup.h"
 
+#include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -266,4 +268,18 @@ QString outcomeText(const LoadFailure &failure)
         return QStringLiteral("Verification: ") + failure.message;
     }
     return failure.message;
+}
+
+QString whyNotHere(const QByteArray &caseName)
+{
+    if (RunningUnderWine()) {
+        if (caseName == "self-signed certificate" || caseName == "headers that never end, over TLS")
+            return QStringLiteral("Wine's Schannel cannot serve TLS, which the test server does");
+        if (caseName == "1 MB of headers")
+            return QStringLiteral("under Wine the engine never sees the end of this head");
+    }
+    if (caseName == "invalid GBK" && !QStringDecoder("GBK").isValid())
+        return QStringLiteral("GBK goes through the system's code page, which reads bad bytes "
+                              "its own way");
+    return {};
 }

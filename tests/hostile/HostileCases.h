@@ -42,6 +42,9 @@ inline const QString HostileCity = QStringLiteral("北京");
 // "loaded" or the failure's kind and message, for the printed figures.
 QString outcomeText(const LoadFailure &failure);
 
+// Why the case of that name cannot run here, or an empty string where it can.
+QString whyNotHere(const QByteArray &caseName);
+
 // Far above any case's limits, so that only a hang reaches it.
 constexpr int CaseTimeoutMs = 60000;
 // The time the event loop runs on after a case has ended, for the work left to it (deleting

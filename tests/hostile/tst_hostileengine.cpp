@@ -41,6 +41,8 @@ void TestHostileEngine::hostileServer()
     QFETCH(LoadFailure::Kind, kind);
     QFETCH(int, pages);
     QFETCH(QString, snippet);
+    if (const QString why = whyNotHere(QTest::currentDataTag()); !why.isEmpty())
+        QSKIP(qPrintable(why));
 
     PageEngine engine(settings);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
@@ -49,7 +51,8 @@ void TestHostileEngine::hostileServer()
     // Idle with nothing pending, the engine has nothing more to say.
     QTRY_VERIFY_WITH_TIMEOUT(!engine.isLoading() && !engine.isRefreshPending(), CaseTimeoutMs);
     QTest::qWait(SettleMs);
-    figures.print(QString::fromUtf8(QTest::currentDataTag()), outcomeText(engine.lastLoad()->failure));
+    figures.print(QString::fromUtf8(QTest::currentDataTag()),
+                  outcomeText(engine.lastLoad()->failure));
 
     QCOMPARE(doneCount(status), pages);
     QCOMPARE(status.last().at(0).toString(), QStringLiteral("完成"));

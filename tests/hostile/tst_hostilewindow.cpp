@@ -48,6 +48,8 @@ void TestHostileWindow::hostileServer()
     QFETCH(LoadFailure::Kind, kind);
     QFETCH(int, pages);
     QFETCH(QString, snippet);
+    if (const QString why = whyNotHere(QTest::currentDataTag()); !why.isEmpty())
+        QSKIP(qPrintable(why));
 
     FormSettings formSettings;
     formSettings.searchPageAddress = searchPage;

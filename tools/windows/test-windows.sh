@@ -18,9 +18,8 @@ source tools/compiler-cache.sh
 export BRISVANE_WINDOWS_SDK=$sdk_prefix
 cmake --preset windows-cross >/dev/null
 cmake --build build-windows --parallel "$(nproc)"
-# A display for the suites that use Qt's windows platform; the others run offscreen. The
-# suites left out do not pass under Wine yet; the README says why. A suite that fails gets a
-# second run: under an emulator on a busy machine, the timing cases can miss their marks.
+# A display for the suites that use Qt's windows platform; the others run offscreen. A suite
+# that fails gets a second run: under an emulator on a busy machine, the timing cases can miss
+# their marks.
 cd build-windows
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure --repeat until-pass:2 \
-    -E '^(tst_treeconstruction|tst_hostileengine|tst_hostilewindow)$'
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure --repeat until-pass:2
