@@ -1,12 +1,9 @@
-// Looks at and drives the installed program's windows from inside Wine, through the Win32
-// calls a test robot on Windows would use. Qt draws its widgets itself, so a control is reached
-// by its place in the window and read back through the clipboard.
+// Looks at the installed program's windows from inside Wine, through the Win32 calls a test
+// robot on Windows would use. Qt draws its widgets itself: the test clicks them through the X
+// server and reads them back through the clipboard.
 //
 //   window_probe wait TITLE SECONDS        the window's client area and frame style
 //   window_probe popup TITLE SECONDS       the size of a popup (menu) of TITLE's process
-//   window_probe click TITLE X Y HOW       clicks at X,Y of TITLE's client area (left, right,
-//                                          double)
-//   window_probe key TITLE KEY             sends a key to TITLE (escape, return, copy)
 //   window_probe clipboard                 prints the clipboard's text
 //   window_probe trust CERTIFICATE.der     adds a certificate to the machine's root store
 //
@@ -88,61 +85,6 @@ HWND findPopupOf(HWND owner, double seconds)
     }
 }
 
-void sendMouse(DWORD flags)
-{
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof input);
-    Sleep(50);
-}
-
-int click(HWND window, int x, int y, const std::wstring &how)
-{
-    POINT point{x, y};
-    ClientToScreen(window, &point);
-    SetForegroundWindow(window);
-    SetCursorPos(point.x, point.y);
-    Sleep(100);
-    const bool right = how == L"right";
-    const DWORD down = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-    const DWORD up = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
-    for (int times = how == L"double" ? 2 : 1; times > 0; --times) {
-        sendMouse(down);
-        sendMouse(up);
-    }
-    return 0;
-}
-
-void sendKey(WORD key, bool up)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-    Sleep(50);
-}
-
-int pressKey(HWND window, const std::wstring &name)
-{
-    SetForegroundWindow(window);
-    Sleep(100);
-    if (name == L"copy") {
-        sendKey(VK_CONTROL, false);
-        sendKey('C', false);
-        sendKey('C', true);
-        sendKey(VK_CONTROL, true);
-        return 0;
-    }
-    const WORD key = name == L"escape" ? VK_ESCAPE : name == L"return" ? VK_RETURN : 0;
-    if (!key)
-        return fail(L"no key named " + name);
-    sendKey(key, false);
-    sendKey(key, true);
-    return 0;
-}
-
 int printClipboard()
 {
     if (!OpenClipboard(nullptr))
@@ -198,11 +140,11 @@ int wmain(int argc, wchar_t **argv)
     if (args.size() == 1 && args[0] == L"clipboard")
         return printClipboard();
     if (args.size() < 3) {
-        writeLine(L"usage: window_probe wait|popup|click|key|clipboard|trust ...");
+        writeLine(L"usage: window_probe wait|popup|clipboard|trust ...");
         return 2;
     }
     const std::wstring &command = args[0];
-    const double seconds = command == L"wait" || command == L"popup" ? _wtof(args[2].c_str()) : 10;
+    const double seconds = _wtof(args[2].c_str());
     const HWND window = findVisibleWindow(args[1], command == L"wait" ? seconds : 10);
     if (!window)
         return fail(L"no visible window titled \"" + args[1] + L"\"");
@@ -218,10 +160,6 @@ int wmain(int argc, wchar_t **argv)
                   std::to_wstring(frame.bottom - frame.top));
         return 0;
     }
-    if (command == L"click" && args.size() == 5)
-        return click(window, _wtoi(args[2].c_str()), _wtoi(args[3].c_str()), args[4]);
-    if (command == L"key" && args.size() == 3)
-        return pressKey(window, args[2]);
     writeLine(L"window_probe: unknown command or wrong arguments");
     return 2;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer, used as a Windows user would use it, under Wine: installed silently into
-# a fresh prefix, the installed window started under Xvfb with Qt's windows platform and looked
-# at through Win32 and accessibility calls, a city looked up with the installed brisvane-query.exe
+# a fresh prefix, the installed window started under Xvfb with Qt's windows platform, looked at
+# through Win32 calls and driven through the X server and the clipboard, a city looked up with the installed brisvane-query.exe
 # over http and https (the test authority trusted through the Windows root store) and compared
 # with the native build's line for the same page, then uninstalled.
 # Usage: wine-install-test.sh INSTALLER WINDOW_PROBE NATIVE_QUERY SOURCE_DIR WORK_DIR
@@ -12,9 +12,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -f "$installer" ]] || fail "no installer at $installer (cpack makes it)"
 [[ -x "$native_query" ]] || fail "no native brisvane-query at $native_query (bash tools/build.sh)"
 
-export PATH="$PATH:/usr/lib/wine"
-wine=$(command -v wine64 || command -v wine) || fail "Wine is missing"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+export WINEPREFIX="$work/prefix" LANG=C.UTF-8
+source "$source_dir/tools/windows/wine-env.sh"
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -39,6 +38,7 @@ timeout 120 wineserver -w
 cp "$probe_exe" "$WINEPREFIX/drive_c/window_probe.exe"
 probe() { timeout 120 "$wine" 'C:\window_probe.exe' "$@"; }
 installer_path="Z:$(realpath "$installer" | tr / '\\')" # as Windows names it
+shortcut() { find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '空气质量指数查询.lnk'; }
 
 echo "--- the installer's pages on a Chinese system"
 # A Chinese locale of the test's own, so that the machine's settings stay as they are.
@@ -59,12 +59,11 @@ for program in brisvane.exe brisvane-query.exe brisvane-renderer.exe page-text.e
                Uninstall.exe platforms/qwindows.dll translations/qtbase_zh_CN.qm; do
     [[ -f "$folder/$program" ]] || fail "the installer left no $program in $folder"
 done
-shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '空气质量指数查询.lnk' | head -1)
-[[ -n "$shortcut" ]] || fail "no Start-menu shortcut"
+[[ -n "$(shortcut)" ]] || fail "no Start-menu shortcut"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brisvane'
 "$wine" reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 ||
     fail "no entry in Programs and Features"
-echo "installed: $(du -sh "$folder" | cut -f1) in C:\\Program Files\\Brisvane, shortcut $(basename "$shortcut")"
+echo "installed: $(du -sh "$folder" | cut -f1) in C:\\Program Files\\Brisvane, shortcut $(basename "$(shortcut)")"
 
 echo "--- the window"
 title=Brisvane1.02.20160109
@@ -81,8 +80,11 @@ grep -qx 'maximizable no' "$work/geometry" || fail "the window can be maximised"
 
 sleep 2 # the first paint
 read -r x y width height < <(sed -n "s/^screen //p" "$work/geometry")
-import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/window-windows.png" ||
-    fail "no screenshot"
+screenshot() { # NAME: the window's client area, into NAME.png
+    import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/$1.png" ||
+        fail "no screenshot"
+}
+screenshot window-windows
 
 # Qt draws the controls itself, so they are reached at their place in the window, through the
 # X server as a user's mouse would, and read back through the clipboard.
@@ -92,7 +94,7 @@ at() { # X Y: the client point X,Y on the screen
 # The city box's edit menu opens (its Chinese texts are on the screenshot of the menu).
 xdotool mousemove $(at 150 64) click 3
 probe popup "$title" 10 >/dev/null || fail "no context menu on the city box"
-import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/menu-windows.png"
+screenshot menu-windows
 xdotool key Escape
 
 # A double click empties the city box; "查询" then asks for a city, in a message box whose
@@ -148,8 +150,7 @@ echo "--- uninstall"
 timeout 120 "$wine" 'C:\Program Files\Brisvane\Uninstall.exe' /S || fail "the uninstaller failed"
 timeout 120 wineserver -w
 [[ ! -e "$folder" ]] || fail "left behind: $(find "$folder" | head)"
-[[ -z "$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '空气质量指数查询.lnk')" ]] ||
-    fail "the shortcut is left behind"
+[[ -z "$(shortcut)" ]] || fail "the shortcut is left behind"
 ! "$wine" reg query "$uninstall_key" >/dev/null 2>&1 || fail "the Programs and Features entry is left"
 [[ -n "$(ls -A "$profile")" ]] || fail "the uninstaller took the user's profile"
 echo "Installed, used and uninstalled under Wine; the profile stays."

@@ -10,10 +10,7 @@ source "$here/sdk-version.sh"
 runtime_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 export WINEPATH="$sdk_prefix/bin;$runtime_dir;/usr/x86_64-w64-mingw32/lib"
 export WINEPREFIX=${WINEPREFIX:-$here/../../build-windows/wine}
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-export PATH="$PATH:/usr/lib/wine"
-wine=$(command -v wine64 || command -v wine)
+source "$here/wine-env.sh"
 
 # Wine hands no QT_ variable on to Windows programs; the user's environment in the registry
 # reaches them, with Unix paths as Windows names them.
