@@ -136,7 +136,8 @@ void reportPhases(const QByteArray &page)
         const ParsedHtml html(decoded.utf8);
         const double parse = lap();
         const PageFacts pageFacts = readPageFacts(html.document(), html.root());
-        const StyleResolver styles(pageFacts.styleSheets, html.quirksMode());
+        const StyleResolver styles(pageFacts.styleSheets, html.quirksMode(),
+                                   pageFacts.elementCount);
         facts = lap();
         const ComputedStyle rootStyle = styles.computeStyle(html.root(), ComputedStyle());
         const ComputedStyle bodyStyle = styles.computeStyle(pageFacts.body, rootStyle);

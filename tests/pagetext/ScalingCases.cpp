@@ -61,6 +61,18 @@ const std::vector<ScalingCase> Cases = {
                      QByteArray("a ").repeated(n) + "\">x</p>");
      },
      4000},
+    {":has() over nested divs",
+     [](int n) {
+         return body("<style>div:has(b){display:block} div:has(~ i){display:block}</style>" +
+                     nested("<div>", "</div>", n, "<i></i>x"));
+     },
+     2000},
+    {":has() over sibling divs",
+     [](int n) {
+         return body("<style>div:has(~ b){display:block}</style>" +
+                     QByteArray("<div>x</div>").repeated(n) + "<b></b>");
+     },
+     2000},
     {"comments, <?>", [](int n) { return body(QByteArray("<?>").repeated(n)); }, 10000},
     {"tags with 200 attributes",
      [](int n) { return body(tagWithAttributes(200).repeated(n) + "x"); }, 20},

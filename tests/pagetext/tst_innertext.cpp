@@ -75,6 +75,19 @@ void TestInnerText::lineBreaks_data()
     QTest::newRow("flex items are blocks") << "<div style='display:flex'><span>a</span>"
                                               "<span>b</span></div>"
                                            << "a\nb";
+    QTest::newRow("a paragraph takes two breaks whatever its display but a row's or a cell's")
+        << "x<p style='display:inline'>a</p>b<span><p style='display:inline-block'>c</p></span>"
+           "<div style='display:table-row'><p style='display:table-cell'>d</p>"
+           "<p style='display:table-cell'>e</p></div>"
+        << "x\n\na\n\nb\n\nc\n\nd\te";
+    QTest::newRow("a dialog is placed absolutely unless the page says otherwise")
+        << "s <dialog style='display:inline'>x</dialog> m"
+           "<dialog style='display:table-row-group;position:static'>y</dialog>z"
+        << "s \nx\nmyz";
+    QTest::newRow("a legend is a block, controls keep their box under table displays")
+        << "a<legend style='display:inline'>l</legend>b<button style='display:table-caption'>c"
+           "</button>d<select style='display:table-column'><option>o</select>e"
+        << "a\nl\nbcd\no\ne";
 }
 
 void TestInnerText::lineBreaks()
@@ -151,6 +164,13 @@ void TestInnerText::whiteSpace_data()
         << "<p style='text-transform:capitalize'>x<b>y</b> z<b> w</b>-v<img>b "
            "<button>c</button></p>"
         << "Xy Z W-VB c";
+    QTest::newRow("a ruby's line: kept line breaks are spaces, blocks and floats are inline")
+        << "q<ruby style='white-space:pre'>b\nc<rt>d\ne</rt></ruby>z<ruby>a <div>x </div>b"
+           "<rp style='display:table'>p</rp><i style='float:left'>f</i></ruby>"
+        << "qb cd eza xbpf";
+    QTest::newRow("a drawing's text collapses its white space unless xml:space keeps it")
+        << "<pre><svg><text>  a  b  </text><text xml:space=preserve> c  d</text></svg></pre>"
+        << "a b\n c  d";
 }
 
 void TestInnerText::whiteSpace()
@@ -198,6 +218,13 @@ void TestInnerText::tables_data()
         << "a\nbcr\nt";
     QTest::newRow("caption is a block") << "<table><caption>t</caption><tr><td>a</td></tr></table>"
                                         << "t\na";
+    QTest::newRow("a column shows nothing; outside a table it still breaks the line")
+        << "s <span style='display:table-column'>x</span> m"
+           "<b>t <i style='display:table-column-group'>y</i> u</b>"
+        << "s\nmt \n u";
+    QTest::newRow("a caption in an inline is a box on its line")
+        << "<b>s <span style='display:table-caption'>x</span> m</b>"
+        << "s \nx\n m";
 }
 
 void TestInnerText::tables()
@@ -257,6 +284,12 @@ void TestInnerText::pageStyleSheets_data()
            "@supports (--custom: 1) and selector(p > b){i{display:none}}</style>"
            "<p>Ab<b>X</b><i>Y</i>"
         << "Ab";
+    QTest::newRow(":has() with each relation, and in @supports")
+        << "<style>p:has(b){display:none} p:has(> i){text-transform:uppercase}"
+           "p:has(+ div){display:none} @supports selector(:has(a)){u{display:none}}"
+           "@supports selector(:has(:has(a))){s{display:none}}</style>"
+           "<p>1<b>x</b></p><p>q<i>i</i></p><p>2</p><div>d</div><u>u</u><s>s</s>"
+        << "QI\n\nd\ns";
     QTest::newRow("display: revert undoes the hidden attribute")
         << "<style>p{display:revert}</style><p hidden>shown</p><div hidden style='display:revert'>"
            "d</div><div hidden>h</div>"
@@ -376,6 +409,17 @@ void TestInnerText::replacedAndFormContent_data()
     QTest::newRow("MathML annotations are not shown")
         << "<math><semantics><mi>x</mi><annotation>TeX</annotation></semantics></math>"
         << "𝑥";
+    QTest::newRow("an option outside a select is a line of its text")
+        << "a<option style='display:inline;text-transform:uppercase'>b \f c<b>\fd</b></option>e"
+        << "a\nb c d\ne";
+    QTest::newRow("markup in a select in a paragraph stays in the select")
+        << "<p>a<select><div>x</div></select>b</p>"
+        << "ab";
+    QTest::newRow("a drawing shows its groups' text, not what shapes or unknown elements hold")
+        << "<svg><g><text>a<output>b</output><tspan>c</tspan><textPath>d</textPath></text></g>"
+           "<circle><text>e</text></circle><foo><foreignObject><p>f</p></foreignObject></foo>"
+           "<defs><text>g</text></defs></svg>"
+        << "acd\ng";
 }
 
 void TestInnerText::replacedAndFormContent()

@@ -58,6 +58,9 @@ struct ComputedStyle
     WhiteSpace whiteSpace = WhiteSpace::Normal;
     TextTransform textTransform = TextTransform::None;
     bool outOfFlow = false; // floated or absolutely placed: outside the lines around it
+    // Inside a ruby's line (a ruby, its annotation, or an inline in them): blocks in it are
+    // laid out inline, and line breaks its white space keeps show as spaces.
+    bool rubyLine = false;
 };
 
 // A block-level box: the text gets a line break before and after it.

@@ -91,6 +91,103 @@ bool attributeMatches(const CssAttributeCondition &condition, const HtmlNode *el
 bool compoundMatches(const CssCompound &compound, const HtmlNode *element,
                      CssMatchContext &context);
 
+// Remembered answers of :has(), told apart from the walks' by their step.
+constexpr std::size_t kBelowStep = std::size_t(-1);
+constexpr std::size_t kAfterStep = std::size_t(-2);
+
+// Whether an element below `element` matches `argument`. The answer is remembered for every
+// element looked into, so the page costs one pass per argument, not one per element styled;
+// a pass the budget ends keeps what it finished for the next to go on from.
+bool descendantMatches(const CssCompound &argument, const HtmlNode *element,
+                       CssMatchContext &context)
+{
+    if (const auto known = context.walkOutcome(&argument, kBelowStep, element))
+        return *known != 0;
+    struct Pending
+    {
+        const HtmlNode *node;
+        const HtmlNode *nextChild;
+        bool found;
+    };
+    std::vector<Pending> pending{{element, element->firstChild, false}};
+    for (;;) {
+        WorkCounter::add();
+        if (!context.spend(1))
+            return false;
+        Pending &top = pending.back();
+        if (top.found || !top.nextChild) {
+            const Pending done = top;
+            context.rememberWalk(&argument, kBelowStep, done.node, done.found);
+            pending.pop_back();
+            if (pending.empty())
+                return done.found;
+            pending.back().found = pending.back().found || done.found;
+            continue;
+        }
+        const HtmlNode *child = top.nextChild;
+        top.nextChild = child->nextSibling;
+        if (!isElement(child))
+            continue;
+        if (compoundMatches(argument, child, context)) {
+            top.found = true;
+        } else if (const auto known = context.walkOutcome(&argument, kBelowStep, child)) {
+            top.found = *known != 0;
+        } else {
+            pending.push_back({child, child->firstChild, false});
+        }
+    }
+}
+
+// Whether a later sibling of `element` matches `argument`, remembered for every sibling
+// passed once the answer is known.
+bool laterSiblingMatches(const CssCompound &argument, const HtmlNode *element,
+                         CssMatchContext &context)
+{
+    std::vector<const HtmlNode *> passed;
+    bool found = false;
+    for (const HtmlNode *at = element; at;) {
+        if (context.exhausted())
+            return false;
+        if (const auto known = context.walkOutcome(&argument, kAfterStep, at)) {
+            found = *known != 0;
+            break;
+        }
+        passed.push_back(at);
+        at = siblingElement(at, 1, context);
+        if (at && compoundMatches(argument, at, context)) {
+            found = true;
+            break;
+        }
+    }
+    for (const HtmlNode *node : passed)
+        context.rememberWalk(&argument, kAfterStep, node, found);
+    return found;
+}
+
+bool relativeMatches(const CssCompound &argument, CssCombinator relation,
+                     const HtmlNode *element, CssMatchContext &context)
+{
+    switch (relation) {
+    case CssCombinator::Descendant:
+        return descendantMatches(argument, element, context);
+    case CssCombinator::Child:
+        for (const HtmlNode *child = element->firstChild; child; child = child->nextSibling) {
+            WorkCounter::add();
+            context.spend(1);
+            if (isElement(child) && compoundMatches(argument, child, context))
+                return true;
+        }
+        return false;
+    case CssCombinator::NextSibling: {
+        const HtmlNode *next = siblingElement(element, 1, context);
+        return next && compoundMatches(argument, next, context);
+    }
+    case CssCombinator::SubsequentSibling:
+        return laterSiblingMatches(argument, element, context);
+    }
+    return false;
+}
+
 bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
                         CssMatchContext &context)
 {
@@ -149,6 +246,12 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
                            [&](const CssCompound &argument) {
                                return compoundMatches(argument, element, context);
                            });
+    case Kind::Has:
+        for (std::size_t i = 0; i < pseudo.arguments.size(); ++i) {
+            if (relativeMatches(pseudo.arguments[i], pseudo.relations[i], element, context))
+                return true;
+        }
+        return false;
     }
     return false;
 }

@@ -30,6 +30,14 @@ struct CssAttributeCondition
 
 struct CssCompound;
 
+enum class CssCombinator : std::uint8_t
+{
+    Descendant,
+    Child,
+    NextSibling,
+    SubsequentSibling
+};
+
 struct CssPseudoClass
 {
     enum class Kind : std::uint8_t
@@ -48,11 +56,13 @@ struct CssPseudoClass
         Link,
         Not, // any of `arguments` must fail
         Is,  // one of `arguments` must match (also :where)
+        Has, // one of `arguments` must match an element related to this one
     };
     Kind kind;
     int a = 0; // An+B for the nth kinds
     int b = 0;
     std::vector<CssCompound> arguments;
+    std::vector<CssCombinator> relations; // for :has, how each argument's element relates
 };
 
 // A compound selector such as div.note[hidden]:first-child.
@@ -64,14 +74,6 @@ struct CssCompound
     std::vector<std::string> classes;
     std::vector<CssAttributeCondition> attributes;
     std::vector<CssPseudoClass> pseudoClasses;
-};
-
-enum class CssCombinator : std::uint8_t
-{
-    Descendant,
-    Child,
-    NextSibling,
-    SubsequentSibling
 };
 
 struct CssSelector

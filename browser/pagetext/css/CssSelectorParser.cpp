@@ -242,15 +242,24 @@ std::optional<std::pair<int, int>> parseNth(QByteArrayView text)
     return std::pair(a, b);
 }
 
-// A comma-separated list of compound selectors, for :not() and :is().
-std::optional<std::vector<CssCompound>> parseCompoundList(QByteArrayView text,
-                                                          Specificity &specificity, int nesting)
+// A comma-separated list of compound selectors, for :not() and :is(). With `relations`, for
+// :has(), each may start with the combinator that relates it to the element.
+std::optional<std::vector<CssCompound>>
+parseCompoundList(QByteArrayView text, Specificity &specificity, int nesting,
+                  std::vector<CssCombinator> *relations = nullptr)
 {
     std::vector<CssCompound> compounds;
     Specificity highest;
     SelectorReader reader(text);
     for (;;) {
         reader.skipWhitespace();
+        if (relations) {
+            relations->push_back(reader.skipped('>')   ? CssCombinator::Child
+                                 : reader.skipped('+') ? CssCombinator::NextSibling
+                                 : reader.skipped('~') ? CssCombinator::SubsequentSibling
+                                                       : CssCombinator::Descendant);
+            reader.skipWhitespace();
+        }
         Specificity own;
         std::optional<CssCompound> compound = parseCompound(reader, own, nesting);
         if (!compound)
@@ -267,6 +276,16 @@ std::optional<std::vector<CssCompound>> parseCompoundList(QByteArrayView text,
     }
     specificity += highest;
     return compounds;
+}
+
+bool hasHas(const CssCompound &compound)
+{
+    return std::any_of(compound.pseudoClasses.begin(), compound.pseudoClasses.end(),
+                       [](const CssPseudoClass &pseudo) {
+                           return pseudo.kind == CssPseudoClass::Kind::Has ||
+                                  std::any_of(pseudo.arguments.begin(), pseudo.arguments.end(),
+                                              hasHas);
+                       });
 }
 
 bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity &specificity,
@@ -297,7 +316,7 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
                 const auto ab = parseNth(*argument);
                 if (!ab)
                     return false;
-                compound.pseudoClasses.push_back({nth.kind, ab->first, ab->second, {}});
+                compound.pseudoClasses.push_back({nth.kind, ab->first, ab->second, {}, {}});
                 ++specificity.classes;
                 return true;
             }
@@ -313,7 +332,17 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
             if (lower != "where")
                 specificity += inner;
             compound.pseudoClasses.push_back(
-                {lower == "not" ? Kind::Not : Kind::Is, 0, 0, std::move(*arguments)});
+                {lower == "not" ? Kind::Not : Kind::Is, 0, 0, std::move(*arguments), {}});
+            return true;
+        }
+        if (lower == "has") {
+            std::vector<CssCombinator> relations;
+            auto arguments = parseCompoundList(*argument, specificity, nesting + 1, &relations);
+            // :has() inside :has() is not allowed.
+            if (!arguments || std::any_of(arguments->begin(), arguments->end(), hasHas))
+                return false;
+            compound.pseudoClasses.push_back(
+                {Kind::Has, 0, 0, std::move(*arguments), std::move(relations)});
             return true;
         }
         return false;
@@ -336,7 +365,7 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
     };
     for (const Simple &simple : kSimple) {
         if (lower == simple.name) {
-            compound.pseudoClasses.push_back({simple.kind, 0, 0, {}});
+            compound.pseudoClasses.push_back({simple.kind, 0, 0, {}, {}});
             ++specificity.classes;
             return true;
         }

@@ -170,6 +170,15 @@ Display userAgentDisplay(const HtmlNode *element)
 
 std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element)
 {
+    if (namespaceOf(element) == ElementNamespace::Svg) {
+        const auto space = attributeValue(element, "space", AttributeNamespace::Xml);
+        if (space && *space == "preserve")
+            return WhiteSpace::Pre;
+        // A drawing's text is one line unless it asks to keep its spaces.
+        if (elementName(element) == "text")
+            return WhiteSpace::Nowrap;
+        return std::nullopt;
+    }
     if (namespaceOf(element) != ElementNamespace::Html)
         return std::nullopt;
     switch (tagOf(element)) {
@@ -209,6 +218,11 @@ std::optional<TextTransform> defaultTextTransform(const HtmlNode *element)
     default:
         return std::nullopt;
     }
+}
+
+bool positionedByDefault(const HtmlNode *element)
+{
+    return namespaceOf(element) == ElementNamespace::Html && tagOf(element) == HtmlTag::Dialog;
 }
 
 bool alwaysHidden(const HtmlNode *element)

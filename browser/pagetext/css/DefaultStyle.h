@@ -17,5 +17,8 @@ Display userAgentDisplay(const HtmlNode *element);
 std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element);
 std::optional<TextTransform> defaultTextTransform(const HtmlNode *element);
 
+// Elements placed absolutely unless the page says otherwise (<dialog>).
+bool positionedByDefault(const HtmlNode *element);
+
 // Elements whose display: none the page cannot override (<input type=hidden>).
 bool alwaysHidden(const HtmlNode *element);

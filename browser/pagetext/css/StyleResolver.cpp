@@ -39,6 +39,62 @@ Display blockified(Display display)
     }
 }
 
+// What a block-level box becomes on a ruby's line: the same box, laid out inline.
+Display inlinified(Display display)
+{
+    switch (display) {
+    case Display::Block:
+    case Display::FlowRoot:
+    case Display::ListItem:
+        return Display::InlineBlock;
+    case Display::Table:
+        return Display::InlineTable;
+    case Display::Flex:
+        return Display::InlineFlex;
+    case Display::Grid:
+        return Display::InlineGrid;
+    default:
+        return display;
+    }
+}
+
+bool isTableInternal(Display display)
+{
+    switch (display) {
+    case Display::TableRowGroup:
+    case Display::TableHeaderGroup:
+    case Display::TableFooterGroup:
+    case Display::TableRow:
+    case Display::TableCell:
+    case Display::TableColumnGroup:
+    case Display::TableColumn:
+    case Display::TableCaption:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Controls and legends make a box of their own kind whatever table display they are given,
+// and a legend is always a block.
+Display ownBox(const HtmlNode *element, Display display)
+{
+    if (namespaceOf(element) != ElementNamespace::Html || display == Display::None ||
+        display == Display::Contents)
+        return display;
+    switch (tagOf(element)) {
+    case HtmlTag::Legend:
+        return blockified(display);
+    case HtmlTag::Fieldset:
+    case HtmlTag::Select:
+        return isTableInternal(display) ? Display::Block : display;
+    case HtmlTag::Button:
+        return isTableInternal(display) ? Display::InlineBlock : display;
+    default:
+        return display;
+    }
+}
+
 bool isFlexOrGridContainer(Display display)
 {
     return display == Display::Flex || display == Display::InlineFlex || display == Display::Grid ||
@@ -68,13 +124,14 @@ void consider(Winners &winners, const CssDeclaration &declaration, bool inlineSt
 
 } // namespace
 
-StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode)
+StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode,
+                             std::size_t elementCount)
     : m_matching(quirksMode, 0), m_byKnownTag(std::size_t(HtmlTag::Count))
 {
     std::int64_t sheetBytes = 0;
     for (const QByteArrayView text : styleSheets)
         sheetBytes += text.size();
-    m_matching.allow(kStepsPerSheetByte * sheetBytes);
+    m_matching.allow(kStepsPerSheetByte * sheetBytes + kStepsPerElement * std::int64_t(elementCount));
     for (const QByteArrayView text : styleSheets)
         appendStyleSheet(text, m_rules);
     WorkCounter::add(m_rules.rules.size());
@@ -137,7 +194,7 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
     WorkCounter::add(data->attributeCount);
     for (std::uint32_t i = 0; i < data->attributeCount; ++i)
         attributeBytes += std::int64_t(data->attributes[i].value.size());
-    m_matching.allow(kStepsPerElement + kStepsPerAttributeByte * attributeBytes);
+    m_matching.allow(kStepsPerAttributeByte * attributeBytes);
     if (!m_rules.rules.empty() && !m_matching.exhausted()) {
         m_matching.setSubject(element);
         if (const auto id = attributeValue(element, "id"); id && !id->empty())
@@ -182,7 +239,7 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
     style.whiteSpace = defaultWhite;
     style.textTransform = defaultTextTransform(element).value_or(parent.textTransform);
     bool floating = false;
-    bool outOfFlow = false;
+    bool positioned = positionedByDefault(element);
     for (const Winner &winner : winners) {
         if (!winner.declaration)
             continue;
@@ -224,16 +281,29 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
             floating = keyword == CssKeyword::Value && value != 0;
             break;
         case CssProperty::Position:
-            outOfFlow = keyword == CssKeyword::Value && value != 0;
+            if (keyword == CssKeyword::Value)
+                positioned = value != 0;
+            else if (keyword == CssKeyword::Revert)
+                positioned = positionedByDefault(element);
+            else
+                positioned = false;
             break;
         }
     }
     if (alwaysHidden(element))
         style.display = Display::None;
+    style.display = ownBox(element, style.display);
+    // A ruby's line does not float what is in it.
+    if (parent.rubyLine)
+        floating = false;
     // Floats, absolutely placed boxes and flex or grid items are laid out as blocks.
-    style.outOfFlow = floating || outOfFlow;
+    style.outOfFlow = floating || positioned;
     if (style.display != Display::None &&
         (style.outOfFlow || isFlexOrGridContainer(parent.display)))
         style.display = blockified(style.display);
+    else if (parent.rubyLine)
+        style.display = inlinified(style.display);
+    style.rubyLine = style.display == Display::Ruby || style.display == Display::RubyText ||
+                     (parent.rubyLine && style.display == Display::Inline);
     return style;
 }

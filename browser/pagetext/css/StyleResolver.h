@@ -17,8 +17,10 @@
 class StyleResolver
 {
 public:
-    // `styleSheets`: the text of the page's <style> elements in document order.
-    StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode);
+    // `styleSheets`: the text of the page's <style> elements in document order;
+    // `elementCount`: how many elements the page has.
+    StyleResolver(const std::vector<QByteArrayView> &styleSheets, bool quirksMode,
+                  std::size_t elementCount);
 
     // `parent` is the computed style of the element's parent (default-constructed for the
     // root).
@@ -33,8 +35,9 @@ private:
                        std::string_view name) const;
 
     // The matching budget: what a sheet may cost per byte of its text, and a page per element
-    // styled and per byte of that element's attributes (which rules read). The pages of the
-    // dev corpus take at most a twentieth of it.
+    // and per byte of each styled element's attributes (which rules read). The elements' share
+    // is there from the start: :has() looks at elements before they are styled. The pages of
+    // the dev corpus take at most a twentieth of it.
     static constexpr std::int64_t kStepsPerSheetByte = 64;
     static constexpr std::int64_t kStepsPerElement = 1024;
     static constexpr std::int64_t kStepsPerAttributeByte = 64;

@@ -3,13 +3,14 @@
 #include "AsciiText.h"
 #include "WorkCounter.h"
 
-std::optional<std::string_view> attributeValue(const HtmlNode *element, std::string_view name)
+std::optional<std::string_view> attributeValue(const HtmlNode *element, std::string_view name,
+                                               AttributeNamespace space)
 {
     const HtmlElement *data = asElement(element);
     for (std::uint32_t i = 0; i < data->attributeCount; ++i) {
         WorkCounter::add();
         const ElementAttribute &attribute = data->attributes[i];
-        if (attribute.space == AttributeNamespace::None && attribute.name == name)
+        if (attribute.space == space && attribute.name == name)
             return attribute.value;
     }
     return std::nullopt;

@@ -152,8 +152,10 @@ inline std::string_view elementName(const HtmlNode *element)
     return asElement(element)->name;
 }
 
-// The value of an attribute without a namespace (names are lower case for HTML elements).
-std::optional<std::string_view> attributeValue(const HtmlNode *element, std::string_view name);
+// The value of an attribute, by default one without a namespace (names are lower case for
+// HTML elements).
+std::optional<std::string_view> attributeValue(const HtmlNode *element, std::string_view name,
+                                               AttributeNamespace space = AttributeNamespace::None);
 
 // The element's parent when that is an element.
 inline const HtmlNode *parentElement(const HtmlNode *node)

@@ -86,6 +86,7 @@ bool HtmlTreeBuilder::isScopeBoundary(const HtmlElement *element, Scope scope)
         case HtmlTag::Th:
         case HtmlTag::Marquee:
         case HtmlTag::Object:
+        case HtmlTag::Select:
             return scope != TableScope;
         case HtmlTag::Ol:
         case HtmlTag::Ul:

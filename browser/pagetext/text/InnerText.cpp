@@ -6,6 +6,8 @@
 #include "StyleResolver.h"
 #include "WorkCounter.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -14,8 +16,9 @@ namespace {
 enum class Content : std::uint8_t
 {
     Normal,
-    Select, // only the <option>s, at any depth, are rendered
-    Svg,    // drawn: only <text> and the HTML inside a <foreignObject> are rendered
+    Select,  // only the <option>s, at any depth, are rendered
+    Svg,     // drawn: only <text> and the HTML inside a <foreignObject> are rendered
+    SvgText, // a drawing's text: only its text and its text's parts are rendered
 };
 
 struct Frame
@@ -84,9 +87,36 @@ TextTransform transformFor(const Frame &frame)
                                                    : transform;
 }
 
+bool isSvgNamed(const HtmlNode *element, std::initializer_list<std::string_view> names)
+{
+    if (namespaceOf(element) != ElementNamespace::Svg)
+        return false;
+    const std::string_view name = elementName(element);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The elements of a drawing whose content is drawn: groups and the like, which may hold text.
+// Shapes, gradients, filters and unknown elements draw none of what they hold.
+bool isSvgContainer(const HtmlNode *element)
+{
+    return isSvgNamed(element, {"svg", "g", "a", "switch", "defs", "symbol", "clipPath", "mask",
+                                "pattern", "marker"});
+}
+
+// The parts of a drawing's text that are drawn with it.
+bool isSvgTextPart(const HtmlNode *element)
+{
+    return isSvgNamed(element, {"tspan", "textPath", "a"});
+}
+
 bool isSvgText(const HtmlNode *element)
 {
-    return namespaceOf(element) == ElementNamespace::Svg && elementName(element) == "text";
+    return isSvgNamed(element, {"text"});
+}
+
+bool isColumn(Display display)
+{
+    return display == Display::TableColumn || display == Display::TableColumnGroup;
 }
 
 bool isTablePart(Display display)
@@ -243,9 +273,10 @@ private:
 
     void visitText(const HtmlNode *text, Frame &parent)
     {
-        if (parent.content != Content::Normal || parent.closedDetails)
+        if ((parent.content != Content::Normal && parent.content != Content::SvgText) ||
+            parent.closedDetails)
             return;
-        const std::string_view content = textOf(text);
+        std::string_view content = textOf(text);
         // White space directly inside a table's structure is not rendered.
         if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
             return;
@@ -260,6 +291,14 @@ private:
             return;
         if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
             startBox(Display::Inline);
+        // A ruby's line shows the line breaks it keeps as spaces.
+        QByteArray spaced;
+        if (parent.style.rubyLine && !collapsesSpaces(parent.style.whiteSpace) &&
+            content.find('\n') != std::string_view::npos) {
+            WorkCounter::add(content.size());
+            spaced = QByteArray(content.data(), qsizetype(content.size())).replace('\n', ' ');
+            content = std::string_view(spaced.constData(), std::size_t(spaced.size()));
+        }
         m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
                      parent.style.visible, transformFor(parent));
     }
@@ -286,19 +325,45 @@ private:
             startBox(display);
         const bool visible = style.visible;
 
+        if (parent.content == Content::SvgText) {
+            if (!isSvgTextPart(element))
+                return;
+            Frame frame = frameFor(element, style);
+            frame.content = Content::SvgText;
+            push(frame);
+            return;
+        }
         if (parent.content == Content::Svg) {
             Frame frame = frameFor(element, style);
-            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject) ||
-                isSvgText(element)) {
+            const bool foreignObject =
+                isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject);
+            if (foreignObject || isSvgText(element)) {
                 // HTML content, or a run of SVG text: each is a box of its own, a line in
                 // the drawing.
                 frame.breaksAfter = visible ? 1 : 0;
                 m_lines.requiredLineBreaks(frame.breaksAfter);
                 frame.boundaryAfter = true;
-            } else {
+                if (!foreignObject)
+                    frame.content = Content::SvgText;
+            } else if (isSvgContainer(element)) {
                 frame.content = Content::Svg;
+            } else {
+                return;
             }
             push(frame);
+            return;
+        }
+        if (isColumn(display)) {
+            // A column shows none of its content. Outside a table, the table the layout
+            // makes up around it still takes lines of its own.
+            const Display holder = parent.style.display;
+            if (holder != Display::Table && holder != Display::InlineTable &&
+                holder != Display::TableColumnGroup)
+                showMadeUpTable(holder, visible);
+            return;
+        }
+        if (isHtmlElement(element, HtmlTag::Option)) {
+            showOption(element, visible);
             return;
         }
         if (isHtmlElement(element, HtmlTag::Br)) {
@@ -347,18 +412,47 @@ private:
         frame.separatorAfter = display == Display::TableCell  ? '\t'
                                : display == Display::TableRow ? '\n'
                                                               : 0;
+        // A paragraph takes two line breaks, whatever its display but a row's or a cell's.
+        const int paragraphBreaks = isHtmlElement(element, HtmlTag::P) && visible &&
+                                            display != Display::TableRow &&
+                                            display != Display::TableCell
+                                        ? 2
+                                        : 0;
         if (isAtomicInlineBox(display)) {
             m_lines.atomicInline();
+            m_lines.requiredLineBreaks(paragraphBreaks);
             m_lines.lineBoundary();
+            frame.breaksAfter = paragraphBreaks;
             frame.atomicAfter = true;
             frame.boundaryAfter = true;
         } else if (isBlockLevel(display) || display == Display::TableCell || isTablePart(display)) {
-            const bool paragraph = isHtmlElement(element, HtmlTag::P);
-            frame.breaksAfter = isBlockLevel(display) && visible ? (paragraph ? 2 : 1) : 0;
+            // A caption in an inline sits in a table the layout makes up on that line.
+            if (display == Display::TableCaption && parent.style.display == Display::Inline) {
+                m_lines.atomicInline();
+                frame.atomicAfter = true;
+            }
+            frame.breaksAfter =
+                paragraphBreaks > 0 ? paragraphBreaks : isBlockLevel(display) && visible ? 1 : 0;
             m_lines.requiredLineBreaks(frame.breaksAfter);
             frame.boundaryAfter = true;
+        } else if (paragraphBreaks > 0) {
+            frame.breaksAfter = paragraphBreaks;
+            m_lines.requiredLineBreaks(paragraphBreaks);
         }
         push(frame);
+    }
+
+    // An empty table the layout makes up in a parent of display `holder`: a block of its
+    // own, or inside an inline one box on the line that still breaks it.
+    void showMadeUpTable(Display holder, bool visible)
+    {
+        const bool onTheLine = holder == Display::Inline;
+        const int breaks = visible ? 1 : 0;
+        if (onTheLine)
+            m_lines.atomicInline();
+        m_lines.requiredLineBreaks(breaks);
+        if (onTheLine)
+            m_lines.atomicInline();
     }
 
     // A closed select shows its options' text, each on a line, whatever markup holds them
@@ -368,19 +462,24 @@ private:
         const ComputedStyle style = m_styles.computeStyle(element, parentStyle);
         if (isHtmlElement(element, HtmlTag::Option)) {
             // Shown as the select shows it: the option's own visibility does not count.
-            const bool visible = parentStyle.visible;
-            const int breaks = visible ? 1 : 0;
-            const QByteArray text = optionText(element);
-            m_lines.requiredLineBreaks(breaks);
-            // Options keep their letters as they are.
-            m_lines.text(text.constData(), text.size(), WhiteSpace::Normal, visible,
-                         TextTransform::None);
-            m_lines.requiredLineBreaks(breaks);
+            showOption(element, parentStyle.visible);
             return;
         }
         Frame frame = frameFor(element, style);
         frame.content = Content::Select;
         push(frame);
+    }
+
+    // An option is a line of its text, whatever its display and markup, with its letters
+    // as they are.
+    void showOption(const HtmlNode *option, bool visible)
+    {
+        const int breaks = visible ? 1 : 0;
+        const QByteArray text = optionText(option);
+        m_lines.requiredLineBreaks(breaks);
+        m_lines.text(text.constData(), text.size(), WhiteSpace::Normal, visible,
+                     TextTransform::None);
+        m_lines.requiredLineBreaks(breaks);
     }
 
     // `frame` is off the stack already.

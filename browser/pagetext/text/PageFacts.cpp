@@ -63,6 +63,8 @@ PageFacts readPageFacts(const HtmlNode *document, const HtmlNode *root)
         pending.pop_back();
         if (node->kind != NodeKind::Element && node->kind != NodeKind::Document)
             continue;
+        if (node->kind == NodeKind::Element)
+            ++facts.elementCount;
         if (node->kind == NodeKind::Element && tagOf(node) == HtmlTag::Style) {
             addStyleSheet(node, facts.styleSheets); // in SVG too
             continue;

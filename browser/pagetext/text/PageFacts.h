@@ -20,6 +20,7 @@ struct PageFacts
     // The text of its <style> elements, in document order, without those whose type or
     // media rules them out.
     std::vector<QByteArrayView> styleSheets;
+    std::size_t elementCount = 0; // outside templates
 };
 
 // Finds them in one walk over the document (template contents are not part of it).

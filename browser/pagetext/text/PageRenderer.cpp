@@ -28,7 +28,7 @@ RenderedPage renderPage(const QByteArray &bytes, const QByteArray &contentTypeCh
         return page;
 
     page.hasBody = true;
-    const StyleResolver styles(facts.styleSheets, html.quirksMode());
+    const StyleResolver styles(facts.styleSheets, html.quirksMode(), facts.elementCount);
     const ComputedStyle rootStyle = styles.computeStyle(html.root(), ComputedStyle());
     const ComputedStyle bodyStyle = styles.computeStyle(facts.body, rootStyle);
     // A body that is not rendered has no layout to read lines from: its text is all of it.
