@@ -377,8 +377,9 @@ void TestInnerText::replacedAndFormContent_data()
         << "o\n重";
     QTest::newRow("select: hidden options and groups are listed too")
         << "<select><option hidden>😷</option><optgroup hidden label=g><option>点</option>"
-           "</optgroup><div hidden><option>d</option></div></select>"
-        << "😷\n点\nd";
+           "</optgroup><div hidden><option>d</option></div><optgroup style='visibility:hidden'>"
+           "<option>v</option></optgroup></select>"
+        << "😷\n点\nd\nv";
     QTest::newRow("an object that loads nothing shows its fallback")
         << "<p><object type='application/x-unknown'><p>X</p></object>a<object> </object>b"
            "<object data='x.swf'>fb</object>"

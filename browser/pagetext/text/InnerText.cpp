@@ -467,6 +467,8 @@ private:
         }
         Frame frame = frameFor(element, style);
         frame.content = Content::Select;
+        // What holds the options does not hide them either: the select shows them.
+        frame.style.visible = parentStyle.visible;
         push(frame);
     }
 
