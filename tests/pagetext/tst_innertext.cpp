@@ -130,6 +130,10 @@ void TestInnerText::whiteSpace_data()
         << "中 文😷 中";
     QTest::newRow("line break next to a zero-width space goes") << "<p>中\n\u200b文</p>"
                                                                 << "中\u200b文";
+    QTest::newRow("line break next to a zero-width space across elements")
+        << "<p>a&#8203;\n<b>x</b><p>a\n<b>&#8203;x</b><p>a <b>\n</b>&#8203;x"
+           "<p>a&#8203;<b> </b>\nx"
+        << "a\u200bx\n\na\u200bx\n\na \u200bx\n\na\u200bx";
     QTest::newRow("line break between Latin letters is a space") << "<p>ab\ncd</p>"
                                                                  << "ab cd";
     QTest::newRow("line break at an element edge stays a space")

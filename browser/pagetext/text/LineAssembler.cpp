@@ -48,10 +48,7 @@ char32_t decodeBefore(const unsigned char *begin, const unsigned char *end)
 
 // Chromium keeps a line break of the source as a space even between Chinese characters; it
 // drops one only next to a zero-width space.
-bool removesSegmentBreak(char32_t before, char32_t after)
-{
-    return before == 0x200B || after == 0x200B;
-}
+constexpr char32_t kZeroWidthSpace = 0x200B;
 
 // The mathematical italic form of a letter, or the letter when it has none.
 char32_t mathItalic(char32_t c)
@@ -142,7 +139,8 @@ void LineAssembler::flushSpace(char32_t next)
     if (!m_line.pendingSpace)
         return;
     m_line.pendingSpace = false;
-    if (m_line.pendingSegmentBreak && removesSegmentBreak(m_line.lastChar, next))
+    if ((m_line.pendingAnyBreak && m_line.lastChar == kZeroWidthSpace) ||
+        (m_line.pendingSegmentBreak && next == kZeroWidthSpace))
         return;
     if (m_line.pendingSpaceVisible)
         m_out.append(" ", 1);
@@ -158,8 +156,9 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
     const bool keepBreaks = !collapse || whiteSpace == WhiteSpace::PreLine;
     if (transform == TextTransform::MathAuto && !isOneCodePoint(begin, end))
         transform = TextTransform::None;
-    // A line break of the source disappears next to a zero-width space only when both are in
-    // this text: a break at the edge of an element stays a space.
+    // Before a zero-width space, a line break of the source counts when the collapsed run
+    // holding it starts in this text: "a " then an element holding a line break keeps its
+    // space. After one, any line break in the run counts.
     bool spaceStartedHere = false;
     const unsigned char *p = begin;
     while (p < end) {
@@ -181,10 +180,13 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
                 m_line.pendingSpace = true;
                 m_line.pendingSpaceVisible = visible;
                 m_line.pendingSegmentBreak = false;
+                m_line.pendingAnyBreak = false;
                 spaceStartedHere = true;
             }
-            if (c == '\n' && spaceStartedHere)
-                m_line.pendingSegmentBreak = true;
+            if (c == '\n' && m_line.pendingSpace) {
+                m_line.pendingAnyBreak = true;
+                m_line.pendingSegmentBreak = m_line.pendingSegmentBreak || spaceStartedHere;
+            }
             ++p;
             continue;
         }
@@ -206,8 +208,6 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
         m_line.start = false;
         p = runEnd;
     }
-    if (m_line.pendingSpace)
-        m_line.pendingSegmentBreak = false;
 }
 
 void LineAssembler::atomicInline()

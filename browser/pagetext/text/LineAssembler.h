@@ -43,7 +43,9 @@ private:
         bool start = true;
         bool pendingSpace = false; // collapsed white space, output only if the line goes on
         bool pendingSpaceVisible = false;
-        bool pendingSegmentBreak = false; // it holds a line break of the source
+        // It holds a line break of the source: in the text where it starts, or anywhere.
+        bool pendingSegmentBreak = false;
+        bool pendingAnyBreak = false;
         // Where a collapsed space sits that came before an out-of-flow box: it belongs to
         // the text before the box, and is output only if the line goes on after the box.
         qsizetype spaceBeforeBox = -1;
