@@ -164,6 +164,10 @@ void TestInnerText::whiteSpace_data()
     QTest::newRow("capitalize: titlecase, and a zero-width space separates words")
         << "<p style='text-transform:capitalize'>a&#8203;moderate ǆungla</p>"
         << "A\u200bModerate ǅungla";
+    QTest::newRow("capitalize: after a block in an inline, words go on from its last text")
+        << "<div style='text-transform:capitalize'><s>x<ul><li>ab</ul>s<div>c </div>d"
+           "<div>e<img></div>f<div></div>g</s><div>h</div>i</div>"
+        << "X\nAb\ns\nC\nD\nE\nF\nG\nH\nI";
     QTest::newRow("capitalize: across elements, not into a button")
         << "<p style='text-transform:capitalize'>x<b>y</b> z<b> w</b>-v<img>b "
            "<button>c</button></p>"

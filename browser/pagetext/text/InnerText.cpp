@@ -38,6 +38,7 @@ struct Frame
     // The separator this cell or row leaves in the frame that holds it.
     char separatorAfter = 0;
     std::size_t rowHolder = 0; // where a row inside this frame leaves its line feed
+    std::uint64_t textRunsBefore = 0; // the line assembler's count when the frame began
     bool turkic = false;       // in Turkish or Azerbaijani: the dotted and dotless i
     bool summarySeen = false;  // for a closed <details>: its summary is shown
     bool closedDetails = false;
@@ -235,6 +236,7 @@ private:
         const std::size_t index = m_stack.size();
         frame.rowHolder =
             index > 0 && isRowGroup(frame.style.display) ? m_stack.back().rowHolder : index;
+        frame.textRunsBefore = m_lines.textRuns();
         m_stack.push_back(frame);
     }
 
@@ -496,7 +498,11 @@ private:
             holder.separator = frame.separatorAfter;
             holder.separatorVisible = frame.style.visible;
         }
-        if (frame.breaksAfter > 0)
+        if (frame.breaksAfter > 0 && !frame.outOfFlow && !m_stack.empty() &&
+            m_stack.back().style.display == Display::Inline)
+            m_lines.requiredLineBreaksAfterBlockInInline(
+                frame.breaksAfter, m_lines.textRuns() > frame.textRunsBefore);
+        else if (frame.breaksAfter > 0)
             m_lines.requiredLineBreaks(frame.breaksAfter);
         else if (frame.boundaryAfter)
             m_lines.lineBoundary();

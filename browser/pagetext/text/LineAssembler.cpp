@@ -206,6 +206,8 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
             m_line.words.follow(m_line.lastChar);
         }
         m_line.start = false;
+        m_wordsAfterText = m_line.words;
+        ++m_textRuns;
         p = runEnd;
     }
 }
@@ -216,6 +218,8 @@ void LineAssembler::atomicInline()
     m_line.start = false;
     m_line.lastChar = 0xFFFC;
     m_line.words.follow(0xFFFC);
+    m_wordsAfterText = m_line.words;
+    ++m_textRuns;
 }
 
 void LineAssembler::lineBoundary()
@@ -256,6 +260,16 @@ void LineAssembler::requiredLineBreaks(int count)
     lineBoundary();
     if (count > 0)
         m_out += char(kBreakMarker + count);
+}
+
+void LineAssembler::requiredLineBreaksAfterBlockInInline(int count, bool blockHadText)
+{
+    WordStarts words = blockHadText ? m_wordsAfterText : WordStarts();
+    // White space at the end of the block is gone from the line, not from the text.
+    if (m_line.pendingSpace)
+        words.follow(' ');
+    requiredLineBreaks(count);
+    m_line.words = words;
 }
 
 QString LineAssembler::finish()

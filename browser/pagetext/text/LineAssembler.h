@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 // Turns the pieces of a page's rendered content, in order, into its innerText: white space
@@ -33,6 +34,12 @@ public:
     void literal(const char *text, bool visible);
     // A required line break count (1 around blocks, 2 around <p>); ends the line too.
     void requiredLineBreaks(int count);
+    // The same at the end of a block inside an inline: the text after it is laid out with
+    // the block's, so its words go on from the block's last text (for capitalize), or start
+    // afresh after a block without text.
+    void requiredLineBreaksAfterBlockInInline(int count, bool blockHadText);
+    // How many runs of text and atomic inlines have been laid out so far.
+    std::uint64_t textRuns() const { return m_textRuns; }
 
     QString finish();
 
@@ -62,4 +69,6 @@ private:
     std::vector<qsizetype> m_lateSpaces; // offsets in m_out where such spaces go
     Line m_line;
     std::vector<Line> m_outerLines; // lines interrupted by out-of-flow boxes
+    WordStarts m_wordsAfterText; // where words stood after the last text or box, on any line
+    std::uint64_t m_textRuns = 0;
 };
