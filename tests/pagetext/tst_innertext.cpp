@@ -292,6 +292,13 @@ void TestInnerText::pageStyleSheets_data()
            "@supports (--custom: 1) and selector(p > b){i{display:none}}</style>"
            "<p>Ab<b>X</b><i>Y</i>"
         << "Ab";
+    QTest::newRow("::before and ::after: their text is left out, their boxes stay")
+        << "<!DOCTYPE html><style>i::before{content:'x'} u::before{content:''} s::after{content:'x';"
+           "display:block} tr::after{content:'';display:block} em:after{content:none;"
+           "display:block} @supports selector(p::before){b{display:none}} tt::before{"
+           "content:'y';float:left}</style><p>a <i></i> b <u></u> c<p>d <s> </s> e<p>f <em> "
+           "</em> g <tt> </tt> h<b>z</b><table><tr><td>h</td></tr><tr><td>k</td></tr></table>"
+        << "a  b c\n\nde\n\nf g h\n\nh\t\nk\t";
     QTest::newRow(":has() with each relation, and in @supports")
         << "<style>p:has(b){display:none} p:has(> i){text-transform:uppercase}"
            "p:has(+ div){display:none} @supports selector(:has(a)){u{display:none}}"

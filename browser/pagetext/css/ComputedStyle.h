@@ -51,6 +51,14 @@ enum class TextTransform : std::uint8_t
     LowercaseTurkic,
 };
 
+// A box generated before or after an element's content (::before, ::after). innerText leaves
+// out its text, but the box still takes its place in the lines.
+struct GeneratedBox
+{
+    Display display = Display::None; // none: there is no box
+    bool hasText = false;
+};
+
 struct ComputedStyle
 {
     Display display = Display::Inline;
@@ -61,6 +69,8 @@ struct ComputedStyle
     // Inside a ruby's line (a ruby, its annotation, or an inline in them): blocks in it are
     // laid out inline, and line breaks its white space keeps show as spaces.
     bool rubyLine = false;
+    GeneratedBox before;
+    GeneratedBox after;
 };
 
 // A block-level box: the text gets a line break before and after it.

@@ -116,6 +116,7 @@ constexpr Keyword<CssProperty> kProperties[] = {
     {"text-transform", CssProperty::TextTransform},
     {"float", CssProperty::Float},
     {"position", CssProperty::Position},
+    {"content", CssProperty::Content},
 };
 
 // Collapses inner runs of white space, so "inline  flex" finds its keyword.
@@ -134,6 +135,25 @@ QByteArray normalizedValue(QByteArrayView value)
         out += c;
     }
     return out;
+}
+
+// The value of `content`, told apart only as far as the box goes; other values are invalid.
+std::optional<CssContent> contentValue(QByteArrayView value)
+{
+    if (value == "none" || value == "normal")
+        return CssContent::None;
+    if (value == "\"\"" || value == "''" || value == "no-open-quote" ||
+        value == "no-close-quote")
+        return CssContent::Empty;
+    static constexpr const char *kStarts[] = {"\"",       "'",          "url(",
+                                              "counter(", "counters(", "attr(",
+                                              "image-set(", "linear-gradient(", "open-quote",
+                                              "close-quote"};
+    for (const char *start : kStarts) {
+        if (value.startsWith(start))
+            return CssContent::Text;
+    }
+    return std::nullopt;
 }
 
 std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
@@ -188,6 +208,10 @@ std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
     case CssProperty::Position:
         if (const auto outOfFlow = lookup(kPositions, word))
             parsed = std::uint8_t(*outOfFlow);
+        break;
+    case CssProperty::Content:
+        if (const auto content = contentValue(word))
+            parsed = std::uint8_t(*content);
         break;
     }
     if (!parsed)

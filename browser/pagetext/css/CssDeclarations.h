@@ -18,9 +18,18 @@ enum class CssProperty : std::uint8_t
     TextTransform,
     Float,
     Position,
+    Content, // of ::before and ::after
 };
 // For tables indexed by property; follows the last of them.
-constexpr std::size_t kCssPropertyCount = std::size_t(CssProperty::Position) + 1;
+constexpr std::size_t kCssPropertyCount = std::size_t(CssProperty::Content) + 1;
+
+// What `content` gives a ::before or ::after box.
+enum class CssContent : std::uint8_t
+{
+    None,  // none, normal: no box
+    Empty, // "": a box without text
+    Text,  // a string, a counter, an image...: a box with something in it
+};
 
 // "inherit" and the like, for any property.
 enum class CssKeyword : std::uint8_t
@@ -37,7 +46,7 @@ struct CssDeclaration
     CssProperty property;
     CssKeyword keyword = CssKeyword::Value;
     // The value when keyword is Value: a Display, a bool (visible, floating, out of flow),
-    // a WhiteSpace or a TextTransform.
+    // a WhiteSpace, a TextTransform or a CssContent.
     std::uint8_t value = 0;
     bool important = false;
 };

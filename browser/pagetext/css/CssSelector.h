@@ -76,16 +76,25 @@ struct CssCompound
     std::vector<CssPseudoClass> pseudoClasses;
 };
 
+// The box a rule styles: the element's own, or the one generated before or after its content.
+enum class CssPseudoElement : std::uint8_t
+{
+    None,
+    Before,
+    After
+};
+
 struct CssSelector
 {
+    CssPseudoElement pseudoElement = CssPseudoElement::None;
     std::vector<CssCompound> compounds;     // left to right
     std::vector<CssCombinator> combinators; // combinators[i] joins compounds[i] and [i + 1]
     std::uint32_t specificity = 0;          // ids << 20 | classes << 10 | types
 };
 
-// Parses a selector list ("h1, .menu > li a"). Selectors this parser cannot read, and those
-// that can never match a page without script or pointer (":hover", "::before"), are left
-// out; the others stand.
+// Parses a selector list ("h1, .menu > li a", "p::after"). Selectors this parser cannot read,
+// and those that can never match a page without script or pointer (":hover", "::selection"),
+// are left out; the others stand.
 std::vector<CssSelector> parseCssSelectorList(QByteArrayView text);
 
 // Whether the element matches. Class and id names compare case-insensitively in quirks mode.

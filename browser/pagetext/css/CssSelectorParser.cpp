@@ -201,7 +201,8 @@ struct Specificity
 };
 
 std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &specificity,
-                                         int nesting);
+                                         int nesting,
+                                         CssPseudoElement *pseudoElement = nullptr);
 
 // "odd", "even", "3", "2n+1", "-n+3".
 std::optional<std::pair<int, int>> parseNth(QByteArrayView text)
@@ -422,8 +423,35 @@ bool parseAttribute(SelectorReader &reader, CssAttributeCondition &condition)
     return reader.skipped(']');
 }
 
+// Whether ":before" or ":after" follows: the pseudo-elements written with one colon.
+bool pseudoElementAhead(const SelectorReader &reader)
+{
+    SelectorReader copy = reader;
+    const std::optional<std::string> name = copy.identifier();
+    if (!name)
+        return false;
+    const std::string lower = lowered(*name);
+    return (lower == "before" || lower == "after") && copy.peek() != '(';
+}
+
+// ::before and ::after (also with one colon), which end a selector. Other pseudo-elements
+// are not read.
+std::optional<CssPseudoElement> parsePseudoElement(SelectorReader &reader)
+{
+    const std::optional<std::string> name = reader.identifier();
+    if (!name)
+        return std::nullopt;
+    const std::string lower = lowered(*name);
+    if (lower == "before")
+        return CssPseudoElement::Before;
+    if (lower == "after")
+        return CssPseudoElement::After;
+    return std::nullopt;
+}
+
+// With `pseudoElement`, a ::before or ::after may end the compound (the selector's last).
 std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &specificity,
-                                         int nesting)
+                                         int nesting, CssPseudoElement *pseudoElement)
 {
     CssCompound compound;
     bool any = false;
@@ -465,8 +493,16 @@ std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &sp
             ++specificity.classes;
         } else if (c == ':') {
             reader.skipped(':');
-            if (reader.peek() == ':')
-                return std::nullopt; // a pseudo-element: not the element itself
+            const bool doubleColon = reader.skipped(':');
+            if (doubleColon || pseudoElementAhead(reader)) {
+                const std::optional<CssPseudoElement> generated = parsePseudoElement(reader);
+                if (!generated || !pseudoElement)
+                    return std::nullopt;
+                *pseudoElement = *generated;
+                ++specificity.types;
+                any = true;
+                break;
+            }
             if (!parsePseudoClass(reader, compound, specificity, nesting))
                 return std::nullopt;
         } else {
@@ -486,7 +522,8 @@ std::optional<CssSelector> parseSelector(QByteArrayView text)
     SelectorReader reader(text);
     reader.skipWhitespace();
     for (;;) {
-        std::optional<CssCompound> compound = parseCompound(reader, specificity, 0);
+        std::optional<CssCompound> compound =
+            parseCompound(reader, specificity, 0, &selector.pseudoElement);
         if (!compound || selector.compounds.size() >= kMaxCompounds)
             return std::nullopt;
         selector.compounds.push_back(std::move(*compound));
@@ -494,6 +531,8 @@ std::optional<CssSelector> parseSelector(QByteArrayView text)
         reader.skipWhitespace();
         if (reader.atEnd())
             break;
+        if (selector.pseudoElement != CssPseudoElement::None)
+            return std::nullopt; // a pseudo-element ends the selector
         CssCombinator combinator = CssCombinator::Descendant;
         if (reader.skipped('>'))
             combinator = CssCombinator::Child;

@@ -32,7 +32,6 @@ constexpr std::string_view kOtherProperties[] = {
     "column-count",
     "contain",
     "container-type",
-    "content",
     "cursor",
     "filter",
     "flex",

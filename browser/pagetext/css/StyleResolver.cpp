@@ -113,6 +113,36 @@ struct Winner
 
 using Winners = std::array<Winner, kCssPropertyCount>;
 
+// The box ::before or ::after makes in an element of style `holder`, from the declarations
+// that won for it.
+GeneratedBox generatedBox(const Winners &winners, const ComputedStyle &holder)
+{
+    const auto valueOf = [&](CssProperty property) -> const CssDeclaration * {
+        const CssDeclaration *declaration = winners[std::size_t(property)].declaration;
+        return declaration && declaration->keyword == CssKeyword::Value ? declaration : nullptr;
+    };
+    const CssDeclaration *content = valueOf(CssProperty::Content);
+    if (!content || CssContent(content->value) == CssContent::None)
+        return {};
+    // Placed out of the lines, it changes none of them.
+    const CssDeclaration *floating = valueOf(CssProperty::Float);
+    const CssDeclaration *position = valueOf(CssProperty::Position);
+    if ((floating && floating->value != 0) || (position && position->value != 0))
+        return {};
+    Display display = Display::Inline;
+    if (const CssDeclaration *declared = winners[std::size_t(CssProperty::Display)].declaration) {
+        if (declared->keyword == CssKeyword::Value)
+            display = Display(declared->value);
+        else if (declared->keyword == CssKeyword::Inherit)
+            display = holder.display;
+    }
+    if (isFlexOrGridContainer(holder.display))
+        display = blockified(display);
+    else if (holder.rubyLine)
+        display = inlinified(display);
+    return {display, CssContent(content->value) == CssContent::Text};
+}
+
 void consider(Winners &winners, const CssDeclaration &declaration, bool inlineStyle,
               std::uint32_t specificity, std::uint32_t order)
 {
@@ -188,6 +218,8 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
     const WhiteSpace defaultWhite = defaultWhiteSpace(element).value_or(inheritedWhiteSpace);
 
     Winners winners;
+    Winners before;
+    Winners after;
     m_candidates.clear();
     std::int64_t attributeBytes = 0;
     const HtmlElement *data = asElement(element);
@@ -222,8 +254,12 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
             if (!cssSelectorMatches(rule.selector, element, m_matching))
                 continue;
             WorkCounter::add(m_rules.blocks[rule.block].size());
+            Winners &target = rule.selector.pseudoElement == CssPseudoElement::Before ? before
+                              : rule.selector.pseudoElement == CssPseudoElement::After
+                                  ? after
+                                  : winners;
             for (const CssDeclaration &declaration : m_rules.blocks[rule.block])
-                consider(winners, declaration, false, rule.selector.specificity, rule.order);
+                consider(target, declaration, false, rule.selector.specificity, rule.order);
         }
     }
     std::vector<CssDeclaration> inlineDeclarations;
@@ -280,6 +316,8 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
         case CssProperty::Float:
             floating = keyword == CssKeyword::Value && value != 0;
             break;
+        case CssProperty::Content: // only generated boxes have it
+            break;
         case CssProperty::Position:
             if (keyword == CssKeyword::Value)
                 positioned = value != 0;
@@ -305,5 +343,7 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
         style.display = inlinified(style.display);
     style.rubyLine = style.display == Display::Ruby || style.display == Display::RubyText ||
                      (parent.rubyLine && style.display == Display::Inline);
+    style.before = generatedBox(before, style);
+    style.after = generatedBox(after, style);
     return style;
 }

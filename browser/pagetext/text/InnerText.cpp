@@ -192,12 +192,14 @@ public:
             }
         }
         push(first);
+        showGeneratedBox(first, first.style.before);
         while (!m_stack.empty()) {
             WorkCounter::add();
             Frame &frame = m_stack.back();
             const HtmlNode *child = frame.nextChild;
             if (!child) {
-                const Frame done = frame;
+                showGeneratedBox(frame, frame.style.after);
+                const Frame done = m_stack.back();
                 m_stack.pop_back();
                 if (done.separator)
                     --m_pendingSeparators; // nothing followed it
@@ -405,6 +407,7 @@ private:
         }
         if (display == Display::Contents) {
             push(frame);
+            showGeneratedBox(m_stack.back(), style.before);
             return;
         }
         if (style.outOfFlow) {
@@ -442,6 +445,28 @@ private:
             m_lines.requiredLineBreaks(paragraphBreaks);
         }
         push(frame);
+        showGeneratedBox(m_stack.back(), style.before);
+    }
+
+    // A ::before or ::after box in `holder`: its text is not innerText's, but a block still
+    // ends the line and follows the cell before it, and a box with something in it keeps
+    // the white space around it as an image does.
+    void showGeneratedBox(const Frame &holder, const GeneratedBox &box)
+    {
+        if (box.display == Display::None || holder.content != Content::Normal ||
+            holder.closedDetails)
+            return;
+        if (isBlockLevel(box.display) || box.display == Display::TableCell ||
+            isTablePart(box.display)) {
+            startBox(Display::Block);
+            m_lines.lineBoundary();
+            return;
+        }
+        if (isAtomicInlineBox(box.display) || box.hasText) {
+            if (m_pendingSeparators > 0)
+                startBox(Display::Inline);
+            m_lines.atomicInline();
+        }
     }
 
     // An empty table the layout makes up in a parent of display `holder`: a block of its
