@@ -217,6 +217,12 @@ void TestInnerText::tables_data()
            "<div><span style='display:table-row'>r1</span> <span style='display:table-row'>r2"
            "</span>z</div>"
         << "ab\tcdexf\n\nr1\nr2z";
+    QTest::newRow("a row made up in a table or row group holds whatever follows its cell")
+        << "<div style='display:table'><span style='display:table-cell'>a</span><b>y</b></div>"
+           "<div style='display:table-row-group'><span style='display:table-cell'>b</span>z"
+           "</div><table><tr style='display:table'><td>c</td><th style='position:fixed'></th>"
+           "</tr></table>"
+        << "a\ty\nb\tz\nc\t";
     QTest::newRow("a cell shown as a row is in a made-up cell of its row")
         << "<table><tr><td>home<td style='display:table-row'>search</table>"
         << "home\tsearch";

@@ -259,12 +259,14 @@ private:
         const char separator = holder.separator;
         holder.separator = 0;
         --m_pendingSeparators;
-        // In a real row or table any box that follows is inside it; a row or table the
-        // layout made up ends before the first box that is not a table part.
+        // In a real row or table any box that follows is inside it, also in a row the layout
+        // made up in a table or row group; a row or table made up in anything else ends
+        // before the first box that is not a table part.
         const Display display = holder.style.display;
+        const bool inTable = display == Display::Table || display == Display::InlineTable;
         const bool real = separator == '\t'
-                              ? display == Display::TableRow
-                              : display == Display::Table || display == Display::InlineTable;
+                              ? display == Display::TableRow || inTable || isRowGroup(display)
+                              : inTable;
         const bool inMadeUpTable =
             separator == '\t'
                 ? next == Display::TableCell
