@@ -236,9 +236,10 @@ void TestInnerText::tables_data()
         << "s <span style='display:table-column'>x</span> m"
            "<b>t <i style='display:table-column-group'>y</i> u</b>"
         << "s\nmt \n u";
-    QTest::newRow("a caption in an inline is a box on its line")
+    QTest::newRow("a caption in an inline or a ruby is a box on its line")
         << "<b>s <span style='display:table-caption'>x</span> m</b>"
-        << "s \nx\n m";
+           "<ruby>b <span style='display:table-column'>x</span> c</ruby>"
+        << "s \nx\n mb \n c";
 }
 
 void TestInnerText::tables()

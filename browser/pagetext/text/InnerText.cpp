@@ -365,7 +365,7 @@ private:
             const Display holder = parent.style.display;
             if (holder != Display::Table && holder != Display::InlineTable &&
                 holder != Display::TableColumnGroup)
-                showMadeUpTable(holder, visible);
+                showMadeUpTable(onTheLine(parent.style), visible);
             return;
         }
         if (isHtmlElement(element, HtmlTag::Option)) {
@@ -434,7 +434,7 @@ private:
             frame.boundaryAfter = true;
         } else if (isBlockLevel(display) || display == Display::TableCell || isTablePart(display)) {
             // A caption in an inline sits in a table the layout makes up on that line.
-            if (display == Display::TableCaption && parent.style.display == Display::Inline) {
+            if (display == Display::TableCaption && onTheLine(parent.style)) {
                 m_lines.atomicInline();
                 frame.atomicAfter = true;
             }
@@ -471,16 +471,22 @@ private:
         }
     }
 
-    // An empty table the layout makes up in a parent of display `holder`: a block of its
-    // own, or inside an inline one box on the line that still breaks it.
-    void showMadeUpTable(Display holder, bool visible)
+    // Whether a table the layout makes up in a box of style `holder` sits on its line: in an
+    // inline or a ruby, not in a block.
+    static bool onTheLine(const ComputedStyle &holder)
     {
-        const bool onTheLine = holder == Display::Inline;
+        return holder.display == Display::Inline || holder.rubyLine;
+    }
+
+    // An empty table the layout makes up: a block of its own, or on the line one box that
+    // still breaks it.
+    void showMadeUpTable(bool onLine, bool visible)
+    {
         const int breaks = visible ? 1 : 0;
-        if (onTheLine)
+        if (onLine)
             m_lines.atomicInline();
         m_lines.requiredLineBreaks(breaks);
-        if (onTheLine)
+        if (onLine)
             m_lines.atomicInline();
     }
 
