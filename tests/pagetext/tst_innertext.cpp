@@ -236,6 +236,10 @@ void TestInnerText::tables_data()
         << "s <span style='display:table-column'>x</span> m"
            "<b>t <i style='display:table-column-group'>y</i> u</b>"
         << "s\nmt \n u";
+    QTest::newRow("a cell, row or row group in an inline is in a table on the line")
+        << "<b>s <span style='display:table-cell'>x</span><span style='display:table-cell'>y"
+           "</span> m</b><div>s <span style='display:table-row'></span> m</div>"
+        << "s x\ty m\nsm";
     QTest::newRow("a caption in an inline or a ruby is a box on its line")
         << "<b>s <span style='display:table-caption'>x</span> m</b>"
            "<ruby>b <span style='display:table-column'>x</span> c</ruby>"
@@ -438,6 +442,10 @@ void TestInnerText::replacedAndFormContent_data()
     QTest::newRow("markup in a select in a paragraph stays in the select")
         << "<p>a<select><div>x</div></select>b</p>"
         << "ab";
+    QTest::newRow("a drawing's text shows kept line breaks as spaces, in a ruby it is inline")
+        << "<svg><text style='white-space:pre'>a\nb</text></svg>c<ruby><svg><text>x</text>"
+           "<text>y</text></svg></ruby>d"
+        << "a b\ncxyd";
     QTest::newRow("a drawing shows its groups' text, not what shapes or unknown elements hold")
         << "<svg><g><text>a<output>b</output><tspan>c</tspan><textPath>d</textPath></text></g>"
            "<circle><text>e</text></circle><foo><foreignObject><p>f</p></foreignObject></foo>"

@@ -297,9 +297,10 @@ private:
             return;
         if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
             startBox(Display::Inline);
-        // A ruby's line shows the line breaks it keeps as spaces.
+        // A ruby's line, and a drawing's text, show the line breaks they keep as spaces.
         QByteArray spaced;
-        if (parent.style.rubyLine && !collapsesSpaces(parent.style.whiteSpace) &&
+        if ((parent.style.rubyLine || parent.content == Content::SvgText) &&
+            !collapsesSpaces(parent.style.whiteSpace) &&
             content.find('\n') != std::string_view::npos) {
             WorkCounter::add(content.size());
             spaced = QByteArray(content.data(), qsizetype(content.size())).replace('\n', ' ');
@@ -345,8 +346,8 @@ private:
                 isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject);
             if (foreignObject || isSvgText(element)) {
                 // HTML content, or a run of SVG text: each is a box of its own, a line in
-                // the drawing.
-                frame.breaksAfter = visible ? 1 : 0;
+                // the drawing, unless a ruby's line lays it out inline.
+                frame.breaksAfter = visible && !parent.style.rubyLine ? 1 : 0;
                 m_lines.requiredLineBreaks(frame.breaksAfter);
                 frame.boundaryAfter = true;
                 if (!foreignObject)
@@ -433,8 +434,12 @@ private:
             frame.atomicAfter = true;
             frame.boundaryAfter = true;
         } else if (isBlockLevel(display) || display == Display::TableCell || isTablePart(display)) {
-            // A caption in an inline sits in a table the layout makes up on that line.
-            if (display == Display::TableCaption && onTheLine(parent.style)) {
+            // A caption, cell, row or row group in an inline sits in a table the layout makes
+            // up on that line.
+            const bool tableInternal = display == Display::TableCaption ||
+                                       display == Display::TableCell ||
+                                       display == Display::TableRow || isRowGroup(display);
+            if (tableInternal && onTheLine(parent.style)) {
                 m_lines.atomicInline();
                 frame.atomicAfter = true;
             }
