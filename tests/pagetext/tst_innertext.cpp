@@ -225,7 +225,9 @@ void TestInnerText::tables_data()
         << "a\ty\nb\tz\nc\t";
     QTest::newRow("a cell shown as a row is in a made-up cell of its row")
         << "<table><tr><td>home<td style='display:table-row'>search</table>"
-        << "home\tsearch";
+           "<table><tr><td style='display:table-row'>a</td><td style='display:table-row'>c</td>"
+           "<th>b</th></tr></table>"
+        << "home\tsearch\na\ncb";
     QTest::newRow("the line feed goes after a row, a caption is outside the rows")
         << "<table><tr><td>a</td></tr><tr style='display:inline'><td>b</td></tr><tr><td>c"
            "<div style='display:table-row'>r</div></td></tr><caption>t</caption></table>"

@@ -267,10 +267,12 @@ private:
         const bool real = separator == '\t'
                               ? display == Display::TableRow || inTable || isRowGroup(display)
                               : inTable;
+        // A table made up in a row's cell ends at the row's next cell.
         const bool inMadeUpTable =
             separator == '\t'
                 ? next == Display::TableCell
-                : next == Display::TableCell || isRowGroup(next) || next == Display::TableRow;
+                : (next == Display::TableCell && display != Display::TableRow) ||
+                      isRowGroup(next) || next == Display::TableRow;
         if (!real && !inMadeUpTable)
             return;
         const char text[] = {separator, 0};
