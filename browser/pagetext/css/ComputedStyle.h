@@ -90,6 +90,20 @@ inline bool isBlockLevel(Display display)
     }
 }
 
+inline bool isRowGroup(Display display)
+{
+    return display == Display::TableRowGroup || display == Display::TableHeaderGroup ||
+           display == Display::TableFooterGroup;
+}
+
+// The parts of a table other than the table itself.
+inline bool isTableInternal(Display display)
+{
+    return isRowGroup(display) || display == Display::TableRow || display == Display::TableCell ||
+           display == Display::TableColumnGroup || display == Display::TableColumn ||
+           display == Display::TableCaption;
+}
+
 inline bool collapsesSpaces(WhiteSpace whiteSpace)
 {
     return whiteSpace == WhiteSpace::Normal || whiteSpace == WhiteSpace::Nowrap ||

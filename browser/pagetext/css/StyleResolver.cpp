@@ -58,23 +58,6 @@ Display inlinified(Display display)
     }
 }
 
-bool isTableInternal(Display display)
-{
-    switch (display) {
-    case Display::TableRowGroup:
-    case Display::TableHeaderGroup:
-    case Display::TableFooterGroup:
-    case Display::TableRow:
-    case Display::TableCell:
-    case Display::TableColumnGroup:
-    case Display::TableColumn:
-    case Display::TableCaption:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Controls and legends make a box of their own kind whatever table display they are given,
 // and a legend is always a block.
 Display ownBox(const HtmlNode *element, Display display)

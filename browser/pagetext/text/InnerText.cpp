@@ -120,18 +120,12 @@ bool isColumn(Display display)
     return display == Display::TableColumn || display == Display::TableColumnGroup;
 }
 
+// A table and the parts of its structure, which hold no text of their own.
 bool isTablePart(Display display)
 {
     return display == Display::Table || display == Display::InlineTable ||
-           display == Display::TableRowGroup || display == Display::TableHeaderGroup ||
-           display == Display::TableFooterGroup || display == Display::TableRow ||
-           display == Display::TableColumnGroup || display == Display::TableColumn;
-}
-
-bool isRowGroup(Display display)
-{
-    return display == Display::TableRowGroup || display == Display::TableHeaderGroup ||
-           display == Display::TableFooterGroup;
+           (isTableInternal(display) && display != Display::TableCell &&
+            display != Display::TableCaption);
 }
 
 bool isAtomicInlineBox(Display display)
@@ -438,10 +432,7 @@ private:
         } else if (isBlockLevel(display) || display == Display::TableCell || isTablePart(display)) {
             // A caption, cell, row or row group in an inline sits in a table the layout makes
             // up on that line.
-            const bool tableInternal = display == Display::TableCaption ||
-                                       display == Display::TableCell ||
-                                       display == Display::TableRow || isRowGroup(display);
-            if (tableInternal && onTheLine(parent.style)) {
+            if (isTableInternal(display) && onTheLine(parent.style)) {
                 m_lines.atomicInline();
                 frame.atomicAfter = true;
             }
@@ -465,8 +456,7 @@ private:
         if (box.display == Display::None || holder.content != Content::Normal ||
             holder.closedDetails)
             return;
-        if (isBlockLevel(box.display) || box.display == Display::TableCell ||
-            isTablePart(box.display)) {
+        if (isBlockLevel(box.display) || isTableInternal(box.display)) {
             startBox(Display::Block);
             m_lines.lineBoundary();
             return;
