@@ -151,6 +151,13 @@ void TestInnerText::whiteSpace_data()
     QTest::newRow("white space next to the quotation marks of q stays")
         << "< <q></q>|<q>\n</q>|a<q> x </q> b"
         << "< | |a x  b";
+    QTest::newRow("the quotation marks of q stay in any display, unless the page takes them")
+        << "<style>i q::before{content:none}</style><q style='float:left'> </q>a <q "
+           "style='display:inline-block'> x </q> b<i>c <q> y</q></i>"
+        << " \na  x  bc y";
+    QTest::newRow("wbr takes a line break of the source right after it away")
+        << "<p>m<wbr>\n☀<p>m\n<wbr>☀<p>m <wbr> x"
+        << "m☀\n\nm ☀\n\nm x";
     QTest::newRow("text-transform: full-width is not taken")
         << "<style>@supports (text-transform: full-width){b{display:none}}</style>"
            "<i style='text-transform:capitalize;text-transform:full-width'>e</i><b>b</b>"
@@ -175,7 +182,8 @@ void TestInnerText::whiteSpace_data()
     QTest::newRow("a ruby's line: kept line breaks are spaces, blocks and floats are inline")
         << "q<ruby style='white-space:pre'>b\nc<rt>d\ne</rt></ruby>z<ruby>a <div>x </div>b"
            "<rp style='display:table'>p</rp><i style='float:left'>f</i></ruby>"
-        << "qb cd eza xbpf";
+           "<sub style='white-space:pre-line'><ruby>g\nh</ruby></sub>"
+        << "qb cd eza xbpfg h";
     QTest::newRow("a drawing's text collapses its white space unless xml:space keeps it")
         << "<pre><svg><text>  a  b  </text><text xml:space=preserve> c  d</text></svg></pre>"
         << "a b\n c  d";

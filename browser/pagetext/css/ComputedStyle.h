@@ -109,3 +109,8 @@ inline bool collapsesSpaces(WhiteSpace whiteSpace)
     return whiteSpace == WhiteSpace::Normal || whiteSpace == WhiteSpace::Nowrap ||
            whiteSpace == WhiteSpace::PreLine;
 }
+
+inline bool keepsLineBreaks(WhiteSpace whiteSpace)
+{
+    return whiteSpace == WhiteSpace::PreLine || !collapsesSpaces(whiteSpace);
+}

@@ -96,16 +96,22 @@ struct Winner
 
 using Winners = std::array<Winner, kCssPropertyCount>;
 
-// The box ::before or ::after makes in an element of style `holder`, from the declarations
-// that won for it.
-GeneratedBox generatedBox(const Winners &winners, const ComputedStyle &holder)
+// The box ::before or ::after makes in `element` of style `holder`, from the declarations
+// that won for it, or else the browser's own (the quotation marks of <q>).
+GeneratedBox generatedBox(const Winners &winners, const HtmlNode *element,
+                          const ComputedStyle &holder)
 {
     const auto valueOf = [&](CssProperty property) -> const CssDeclaration * {
         const CssDeclaration *declaration = winners[std::size_t(property)].declaration;
         return declaration && declaration->keyword == CssKeyword::Value ? declaration : nullptr;
     };
-    const CssDeclaration *content = valueOf(CssProperty::Content);
-    if (!content || CssContent(content->value) == CssContent::None)
+    const CssDeclaration *declared = valueOf(CssProperty::Content);
+    const bool quotation =
+        namespaceOf(element) == ElementNamespace::Html && elementName(element) == "q";
+    const CssContent content = declared    ? CssContent(declared->value)
+                               : quotation ? CssContent::Text
+                                           : CssContent::None;
+    if (content == CssContent::None)
         return {};
     // Placed out of the lines, it changes none of them.
     const CssDeclaration *floating = valueOf(CssProperty::Float);
@@ -123,7 +129,7 @@ GeneratedBox generatedBox(const Winners &winners, const ComputedStyle &holder)
         display = blockified(display);
     else if (holder.rubyLine)
         display = inlinified(display);
-    return {display, CssContent(content->value) == CssContent::Text};
+    return {display, content == CssContent::Text};
 }
 
 void consider(Winners &winners, const CssDeclaration &declaration, bool inlineStyle,
@@ -326,7 +332,7 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
         style.display = inlinified(style.display);
     style.rubyLine = style.display == Display::Ruby || style.display == Display::RubyText ||
                      (parent.rubyLine && style.display == Display::Inline);
-    style.before = generatedBox(before, style);
-    style.after = generatedBox(after, style);
+    style.before = generatedBox(before, element, style);
+    style.after = generatedBox(after, element, style);
     return style;
 }

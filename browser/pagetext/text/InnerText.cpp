@@ -296,7 +296,7 @@ private:
         // A ruby's line, and a drawing's text, show the line breaks they keep as spaces.
         QByteArray spaced;
         if ((parent.style.rubyLine || parent.content == Content::SvgText) &&
-            !collapsesSpaces(parent.style.whiteSpace) &&
+            keepsLineBreaks(parent.style.whiteSpace) &&
             content.find('\n') != std::string_view::npos) {
             WorkCounter::add(content.size());
             spaced = QByteArray(content.data(), qsizetype(content.size())).replace('\n', ' ');
@@ -373,6 +373,10 @@ private:
             m_lines.literal("\n", visible);
             return;
         }
+        if (isHtmlElement(element, HtmlTag::Wbr)) {
+            m_lines.wordBreakOpportunity();
+            return;
+        }
         if (isReplaced(element)) {
             const int breaks = isBlockLevel(display) && visible ? 1 : 0;
             if (style.outOfFlow)
@@ -397,13 +401,6 @@ private:
         }
 
         Frame frame = frameFor(element, style);
-        if (display == Display::Inline && namespaceOf(element) == ElementNamespace::Html &&
-            elementName(element) == "q") {
-            // Its quotation marks are generated content: not in the text, but white space
-            // next to them stays.
-            m_lines.atomicInline();
-            frame.atomicAfter = true;
-        }
         if (display == Display::Contents) {
             push(frame);
             showGeneratedBox(m_stack.back(), style.before);

@@ -153,7 +153,7 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
     const auto *begin = reinterpret_cast<const unsigned char *>(utf8);
     const auto *end = begin + length;
     const bool collapse = collapsesSpaces(whiteSpace);
-    const bool keepBreaks = !collapse || whiteSpace == WhiteSpace::PreLine;
+    const bool keepBreaks = keepsLineBreaks(whiteSpace);
     if (transform == TextTransform::MathAuto && !isOneCodePoint(begin, end))
         transform = TextTransform::None;
     // Before a zero-width space, a line break of the source counts when the collapsed run
@@ -220,6 +220,14 @@ void LineAssembler::atomicInline()
     m_line.words.follow(0xFFFC);
     m_wordsAfterText = m_line.words;
     ++m_textRuns;
+}
+
+void LineAssembler::wordBreakOpportunity()
+{
+    // Laid out as a zero-width space, which takes a line break of the source after it away,
+    // but not one before it.
+    if (!m_line.start && !m_line.pendingSpace)
+        m_line.lastChar = kZeroWidthSpace;
 }
 
 void LineAssembler::lineBoundary()

@@ -22,6 +22,8 @@ public:
               TextTransform transform);
     // An image, a form control or the outside of an inline-block: something on the line.
     void atomicInline();
+    // A <wbr>: no text, but a line break of the source right after it goes.
+    void wordBreakOpportunity();
     // The start or end of a block, cell or inline-block's content: a new line starts.
     void lineBoundary();
     // A float or an absolutely placed box sits outside the line around it: its content
