@@ -80,10 +80,17 @@ void TestInnerText::lineBreaks_data()
            "<div style='display:table-row'><p style='display:table-cell'>d</p>"
            "<p style='display:table-cell'>e</p></div>"
         << "x\n\na\n\nb\n\nc\n\nd\te";
+    QTest::newRow("an inline paragraph: white space before its breaks stays if its line does")
+        << "A\n\t<p style='display:inline'>b </p> c"
+        << "A \n\nb \n\nc";
     QTest::newRow("a dialog is placed absolutely unless the page says otherwise")
         << "s <dialog style='display:inline'>x</dialog> m"
            "<dialog style='display:table-row-group;position:static'>y</dialog>z"
         << "s \nx\nmyz";
+    QTest::newRow("fieldset and details shown inline are inline-blocks")
+        << "<fieldset style='display:inline'>😷\n</fieldset>运动<details open "
+           "style='display:inline'>a </details>b"
+        << "😷运动ab";
     QTest::newRow("a legend is a block, controls keep their box under table displays")
         << "a<legend style='display:inline'>l</legend>b<button style='display:table-caption'>c"
            "</button>d<select style='display:table-column'><option>o</select>e"
@@ -231,6 +238,9 @@ void TestInnerText::tables_data()
            "</div><table><tr style='display:table'><td>c</td><th style='position:fixed'></th>"
            "</tr></table>"
         << "a\ty\nb\tz\nc\t";
+    QTest::newRow("a cell's tab goes past an element without a box")
+        << "<table><tr><td>a</td><th style='display:contents'>&amp;</th></tr></table>"
+        << "a\t&";
     QTest::newRow("a cell shown as a row is in a made-up cell of its row")
         << "<table><tr><td>home<td style='display:table-row'>search</table>"
            "<table><tr><td style='display:table-row'>a</td><td style='display:table-row'>c</td>"
@@ -289,6 +299,9 @@ void TestInnerText::hiddenContent_data()
         << "s\nt\nmore";
     QTest::newRow("comments are not text") << "a<!-- b -->c"
                                            << "ac";
+    QTest::newRow("a body shown as a column shows nothing")
+        << "<style>body{display:table-column}</style>x"
+        << "";
     QTest::newRow("input type hidden cannot be shown")
         << "<style>input{display:inline}</style>a<input type=hidden value=v>b"
         << "ab";

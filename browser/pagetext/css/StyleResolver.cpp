@@ -58,8 +58,8 @@ Display inlinified(Display display)
     }
 }
 
-// Controls and legends make a box of their own kind whatever table display they are given,
-// and a legend is always a block.
+// Controls, fieldsets and details make a box of their own kind whatever table display they
+// are given, inline ones an inline-block; a legend is always a block.
 Display ownBox(const HtmlNode *element, Display display)
 {
     if (namespaceOf(element) != ElementNamespace::Html || display == Display::None ||
@@ -70,9 +70,13 @@ Display ownBox(const HtmlNode *element, Display display)
         return blockified(display);
     case HtmlTag::Fieldset:
     case HtmlTag::Select:
-        return isTableInternal(display) ? Display::Block : display;
+    case HtmlTag::Details:
+        return isTableInternal(display)       ? Display::Block
+               : display == Display::Inline ? Display::InlineBlock
+                                            : display;
     case HtmlTag::Button:
-        return isTableInternal(display) ? Display::InlineBlock : display;
+        return isTableInternal(display) || display == Display::Inline ? Display::InlineBlock
+                                                                      : display;
     default:
         return display;
     }

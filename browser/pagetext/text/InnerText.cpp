@@ -30,6 +30,7 @@ struct Frame
     int breaksAfter = 0;        // required line breaks once the children are done
     bool boundaryAfter = false; // the content is its own formatting context
     bool atomicAfter = false;   // an inline-block: on the outer line it is one box
+    bool breaksInLine = false;  // the breaks after it do not end the line
     bool outOfFlow = false;     // a float or an absolutely placed box
     // For a row or a table: the tab after a cell or the line feed after a row, written only
     // if another box follows in it.
@@ -38,6 +39,7 @@ struct Frame
     // The separator this cell or row leaves in the frame that holds it.
     char separatorAfter = 0;
     std::size_t rowHolder = 0; // where a row inside this frame leaves its line feed
+    std::size_t boxHolder = 0; // this frame, or for display: contents the box it is in
     std::uint64_t textRunsBefore = 0; // the line assembler's count when the frame began
     bool turkic = false;       // in Turkish or Azerbaijani: the dotted and dotless i
     bool summarySeen = false;  // for a closed <details>: its summary is shown
@@ -175,6 +177,9 @@ public:
 
     QString run(const HtmlNode *element, const ComputedStyle &style)
     {
+        // A body shown as a column shows nothing.
+        if (isColumn(style.display))
+            return m_lines.finish();
         Frame first = frameFor(element, style);
         // The body's language comes from its ancestors.
         for (const HtmlNode *up = parentElement(element); up && !attributeValue(element, "lang");
@@ -225,13 +230,18 @@ private:
     }
 
     // Frames go on the stack through here. A row leaves its line feed in its table,
-    // through row groups, or in the parent that holds the table the layout makes up around
-    // it: that frame's index is kept with every frame, so finding it costs no walk.
+    // through row groups and boxless elements (display: contents), or in the parent that
+    // holds the table the layout makes up around it; a cell its tab in the nearest box. Those
+    // frames' indexes are kept with every frame, so finding them costs no walk.
     void push(Frame frame)
     {
         const std::size_t index = m_stack.size();
-        frame.rowHolder =
-            index > 0 && isRowGroup(frame.style.display) ? m_stack.back().rowHolder : index;
+        const bool passesThrough =
+            isRowGroup(frame.style.display) || frame.style.display == Display::Contents;
+        frame.rowHolder = index > 0 && passesThrough ? m_stack.back().rowHolder : index;
+        frame.boxHolder = index > 0 && frame.style.display == Display::Contents
+                              ? m_stack.back().boxHolder
+                              : index;
         frame.textRunsBefore = m_lines.textRuns();
         m_stack.push_back(frame);
     }
@@ -242,8 +252,9 @@ private:
     {
         if (m_pendingSeparators == 0)
             return;
-        flushSeparator(m_stack.back(), next);
-        flushSeparator(m_stack[m_stack.back().rowHolder], next);
+        Frame &box = m_stack[m_stack.back().boxHolder];
+        flushSeparator(box, next);
+        flushSeparator(m_stack[box.rowHolder], next);
     }
 
     void flushSeparator(Frame &holder, Display next)
@@ -438,8 +449,10 @@ private:
             m_lines.requiredLineBreaks(frame.breaksAfter);
             frame.boundaryAfter = true;
         } else if (paragraphBreaks > 0) {
+            // An inline paragraph: its breaks are not the ends of lines.
             frame.breaksAfter = paragraphBreaks;
-            m_lines.requiredLineBreaks(paragraphBreaks);
+            frame.breaksInLine = true;
+            m_lines.requiredLineBreaksInLine(paragraphBreaks);
         }
         push(frame);
         showGeneratedBox(m_stack.back(), style.before);
@@ -519,13 +532,16 @@ private:
         if (frame.separatorAfter && !m_stack.empty()) {
             // A cell leaves its tab in its row, or in the parent of the row made up for it.
             Frame &holder =
-                frame.separatorAfter == '\t' ? m_stack.back() : m_stack[m_stack.back().rowHolder];
+                frame.separatorAfter == '\t' ? m_stack[m_stack.back().boxHolder]
+                                              : m_stack[m_stack.back().rowHolder];
             if (!holder.separator)
                 ++m_pendingSeparators;
             holder.separator = frame.separatorAfter;
             holder.separatorVisible = frame.style.visible;
         }
-        if (frame.breaksAfter > 0 && !frame.outOfFlow && !m_stack.empty() &&
+        if (frame.breaksInLine)
+            m_lines.requiredLineBreaksInLine(frame.breaksAfter);
+        else if (frame.breaksAfter > 0 && !frame.outOfFlow && !m_stack.empty() &&
             m_stack.back().style.display == Display::Inline)
             m_lines.requiredLineBreaksAfterBlockInInline(
                 frame.breaksAfter, m_lines.textRuns() > frame.textRunsBefore);

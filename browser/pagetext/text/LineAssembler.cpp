@@ -270,6 +270,15 @@ void LineAssembler::requiredLineBreaks(int count)
         m_out += char(kBreakMarker + count);
 }
 
+void LineAssembler::requiredLineBreaksInLine(int count)
+{
+    if (m_line.pendingSpace && m_line.pendingSpaceVisible && m_line.spaceBeforeBox < 0) {
+        m_line.spaceBeforeBox = m_out.size();
+        m_line.pendingSpace = false;
+    }
+    m_out += char(kBreakMarker + count);
+}
+
 void LineAssembler::requiredLineBreaksAfterBlockInInline(int count, bool blockHadText)
 {
     WordStarts words = blockHadText ? m_wordsAfterText : WordStarts();

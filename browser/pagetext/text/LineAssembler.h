@@ -36,6 +36,9 @@ public:
     void literal(const char *text, bool visible);
     // A required line break count (1 around blocks, 2 around <p>); ends the line too.
     void requiredLineBreaks(int count);
+    // The same in a line that goes on (around an inline <p>): white space before them stays
+    // if the line does.
+    void requiredLineBreaksInLine(int count);
     // The same at the end of a block inside an inline: the text after it is laid out with
     // the block's, so its words go on from the block's last text (for capitalize), or start
     // afresh after a block without text.
