@@ -89,8 +89,9 @@ void TestInnerText::lineBreaks_data()
         << "s \nx\nmyz";
     QTest::newRow("fieldset and details shown inline are inline-blocks")
         << "<fieldset style='display:inline'>😷\n</fieldset>运动<details open "
-           "style='display:inline'>a </details>b"
-        << "😷运动ab";
+           "style='display:inline'>a </details>b<details open style='display:ruby-text'>c<table>"
+           "</table>d</details>"
+        << "😷运动abc\nd";
     QTest::newRow("a legend is a block, controls keep their box under table displays")
         << "a<legend style='display:inline'>l</legend>b<button style='display:table-caption'>c"
            "</button>d<select style='display:table-column'><option>o</select>e"
@@ -241,6 +242,9 @@ void TestInnerText::tables_data()
     QTest::newRow("a cell's tab goes past an element without a box")
         << "<table><tr><td>a</td><th style='display:contents'>&amp;</th></tr></table>"
         << "a\t&";
+    QTest::newRow("a row made up in a table ends where a real row follows, no line feed")
+        << "<table><tr style='display:contents'><th>a</th><th>c</th></tr><td>b</td></table>"
+        << "a\tcb";
     QTest::newRow("a cell shown as a row is in a made-up cell of its row")
         << "<table><tr><td>home<td style='display:table-row'>search</table>"
            "<table><tr><td style='display:table-row'>a</td><td style='display:table-row'>c</td>"

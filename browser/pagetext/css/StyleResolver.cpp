@@ -58,8 +58,8 @@ Display inlinified(Display display)
     }
 }
 
-// Controls, fieldsets and details make a box of their own kind whatever table display they
-// are given, inline ones an inline-block; a legend is always a block.
+// Controls, fieldsets and details make a box of their own kind whatever table or ruby display
+// they are given, inline ones an inline-block; a legend is always a block.
 Display ownBox(const HtmlNode *element, Display display)
 {
     if (namespaceOf(element) != ElementNamespace::Html || display == Display::None ||
@@ -71,9 +71,11 @@ Display ownBox(const HtmlNode *element, Display display)
     case HtmlTag::Fieldset:
     case HtmlTag::Select:
     case HtmlTag::Details:
-        return isTableInternal(display)       ? Display::Block
-               : display == Display::Inline ? Display::InlineBlock
-                                            : display;
+        return isTableInternal(display) ? Display::Block
+               : display == Display::Inline || display == Display::Ruby ||
+                       display == Display::RubyText
+                   ? Display::InlineBlock
+                   : display;
     case HtmlTag::Button:
         return isTableInternal(display) || display == Display::Inline ? Display::InlineBlock
                                                                       : display;

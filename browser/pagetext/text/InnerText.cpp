@@ -265,13 +265,14 @@ private:
         holder.separator = 0;
         --m_pendingSeparators;
         // In a real row or table any box that follows is inside it, also in a row the layout
-        // made up in a table or row group; a row or table made up in anything else ends
-        // before the first box that is not a table part.
+        // made up in a table or row group, until a real row follows; a row or table made up
+        // in anything else ends before the first box that is not a table part.
         const Display display = holder.style.display;
         const bool inTable = display == Display::Table || display == Display::InlineTable;
-        const bool real = separator == '\t'
-                              ? display == Display::TableRow || inTable || isRowGroup(display)
-                              : inTable;
+        const bool rowFollows = next == Display::TableRow || isRowGroup(next);
+        const bool real = separator == '\t' ? display == Display::TableRow ||
+                                                  ((inTable || isRowGroup(display)) && !rowFollows)
+                                            : inTable;
         // A table made up in a row's cell ends at the row's next cell.
         const bool inMadeUpTable =
             separator == '\t'
