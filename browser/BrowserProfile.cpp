@@ -93,17 +93,25 @@ void BrowserProfile::open()
 {
     if (m_directory.isEmpty() || !QFile::exists(filePath()))
         return;
-    // Read under the lock: Windows cannot replace a file that another process holds open, so
-    // a read beside another run's save would make that save fail. A bad file is set aside only
-    // under the lock, where no other run can have just replaced it.
-    QLockFile lockFile(filePath() + QStringLiteral(".lock"));
-    const bool locked = lock(lockFile);
     bool readable = false;
-    Stored stored = readFile(readable);
+    Stored stored;
+#ifndef Q_OS_WIN
+    // A save replaces the file whole, by a rename, so a read beside it sees one file or the
+    // other. Taking the lock would write and sync a file before every lookup could start.
+    stored = readFile(readable);
+#endif
     if (!readable) {
-        if (locked)
-            setAside();
-        stored = {};
+        // Read under the lock on Windows, which cannot replace a file that another process
+        // holds open: a read beside another run's save would make that save fail. A bad file
+        // is set aside only under the lock, where no other run can have just replaced it.
+        QLockFile lockFile(filePath() + QStringLiteral(".lock"));
+        const bool locked = lock(lockFile);
+        stored = readFile(readable);
+        if (!readable) {
+            if (locked)
+                setAside();
+            stored = {};
+        }
     }
     m_cookies->setCookies(stored.cookies);
     m_visits = stored.visits;
