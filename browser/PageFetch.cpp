@@ -253,7 +253,9 @@ bool PageFetch::readBody(QNetworkReply *reply)
         fail(tooLarge());
         return false;
     }
-    QByteArray piece = reply->readAll();
+    // read() of all that is there hands over the reply's own piece when it holds one, as it
+    // does at each readyRead; readAll() would copy it into fresh memory.
+    QByteArray piece = reply->read(reply->bytesAvailable());
     m_bodyBytes += piece.size();
     if (!m_body.isEmpty() && m_body.constLast().size() < PieceBytes && piece.size() < PieceBytes)
         m_body.last() += piece;
