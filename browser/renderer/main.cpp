@@ -5,6 +5,7 @@
 // Exit status: 0 when stdin ends between requests, 2 for a request that is cut off or
 // malformed, RenderProtocol::OutOfMemoryStatus when a page needs more memory than the
 // ceiling allows.
+#include "HugePages.h"
 #include "MemoryCeiling.h"
 #include "PageRenderer.h"
 #include "RenderProtocol.h"
@@ -28,6 +29,9 @@ namespace {
 // it, and the result page of 1 MB within 100 MiB.
 constexpr qint64 MemoryCeilingBytes = qint64(1) << 30;
 constexpr qint64 MaxBodyBytes = qint64(1) << 30;
+// A page at least this large is read into huge pages: faulting in a megabyte a 4 KiB page at a
+// time takes longer than the rest of reading it.
+constexpr qint64 HugePageBodyBytes = 256 * 1024;
 #ifdef Q_OS_LINUX
 constexpr int PipeBytes = 1 << 20; // the most an unprivileged process may ask for by default
 #endif
@@ -39,7 +43,35 @@ enum class Read
     Bad
 };
 
-Read readFrame(QByteArray &payload, qint64 maxBytes)
+// Memory from mapHugePages() for one page's bytes, given back when it goes.
+class HugePageBuffer
+{
+public:
+    HugePageBuffer() = default;
+    HugePageBuffer(const HugePageBuffer &) = delete;
+    HugePageBuffer &operator=(const HugePageBuffer &) = delete;
+    ~HugePageBuffer()
+    {
+        if (m_piece)
+            unmapHugePages(m_piece, m_bytes);
+    }
+
+    // The buffer, or nullptr where there are no huge pages.
+    char *map(std::size_t bytes)
+    {
+        m_piece = mapHugePages(bytes);
+        m_bytes = bytes;
+        return m_piece;
+    }
+
+private:
+    char *m_piece = nullptr;
+    std::size_t m_bytes = 0;
+};
+
+// With `buffer`, a large payload is read into it and `payload` only refers to it, so the
+// buffer must outlive every copy of `payload`.
+Read readFrame(QByteArray &payload, qint64 maxBytes, HugePageBuffer *buffer = nullptr)
 {
     char head[RenderProtocol::LengthBytes];
     const size_t got = std::fread(head, 1, sizeof(head), stdin);
@@ -50,8 +82,16 @@ Read readFrame(QByteArray &payload, qint64 maxBytes)
     const quint64 length = qFromLittleEndian<quint64>(head);
     if (length > quint64(maxBytes))
         return Read::Bad;
-    payload = QByteArray(qsizetype(length), Qt::Uninitialized);
-    return std::fread(payload.data(), 1, size_t(length), stdin) == length ? Read::Frame : Read::Bad;
+    char *data = nullptr;
+    // One byte more, which stays zero: Qt's own arrays end in one, and a reader may rely on it.
+    if (buffer && length >= quint64(HugePageBodyBytes) &&
+        (data = buffer->map(size_t(length) + 1)))
+        payload = QByteArray::fromRawData(data, qsizetype(length));
+    else
+        payload = QByteArray(qsizetype(length), Qt::Uninitialized);
+    if (!data)
+        data = payload.data();
+    return std::fread(data, 1, size_t(length), stdin) == length ? Read::Frame : Read::Bad;
 }
 
 int serve()
@@ -66,8 +106,10 @@ int serve()
         case Read::Frame:
             break;
         }
+        // Declared first, so that it goes after everything that refers to it.
+        HugePageBuffer bodyBuffer;
         QByteArray body;
-        if (readFrame(body, MaxBodyBytes) != Read::Frame)
+        if (readFrame(body, MaxBodyBytes, &bodyBuffer) != Read::Frame)
             return 2;
         const qint64 bodyBytes = body.size();
         RenderedPage page = renderPage(std::exchange(body, {}), charset);

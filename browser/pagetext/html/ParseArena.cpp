@@ -1,12 +1,10 @@
 #include "ParseArena.h"
 
+#include "HugePages.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -20,7 +18,7 @@ constexpr std::size_t kChunkSize = 64 * 1024 - 64;
 // that the kernel may back with huge pages. A 1 MB page otherwise touches thousands of fresh
 // 4 KiB pages, and faulting each one in costs about a quarter of its time.
 constexpr std::size_t kHeapChunksBeforeHuge = 4;
-constexpr std::size_t kHugeChunkSize = 2 * 1024 * 1024;
+constexpr std::size_t kHugeChunkSize = kHugePageBytes;
 // Sizes up to 512 bytes come in steps of 16 (classes 1 to 32), larger ones up to 32 KiB in
 // powers of two (classes 33 to kLargestClass); above that, blocks are allocated one by one.
 constexpr unsigned kSmallStepLimit = 512;
@@ -52,39 +50,6 @@ std::uint32_t &classField(void *pointer)
     throw std::bad_alloc();
 }
 
-// A 2 MiB aligned piece advised for huge pages, or nullptr where there are none.
-char *mapHugeChunk()
-{
-#ifdef __linux__
-    // Reserve twice the size and trim both ends, which leaves an aligned piece.
-    void *reserved = mmap(nullptr, 2 * kHugeChunkSize, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (reserved == MAP_FAILED)
-        return nullptr;
-    char *start = static_cast<char *>(reserved);
-    const std::size_t lead =
-        (kHugeChunkSize - reinterpret_cast<std::uintptr_t>(start) % kHugeChunkSize) %
-        kHugeChunkSize;
-    char *chunk = start + lead;
-    if (lead != 0)
-        munmap(start, lead);
-    munmap(chunk + kHugeChunkSize, kHugeChunkSize - lead);
-    madvise(chunk, kHugeChunkSize, MADV_HUGEPAGE);
-    return chunk;
-#else
-    return nullptr;
-#endif
-}
-
-void unmapHugeChunk(char *chunk)
-{
-#ifdef __linux__
-    munmap(chunk, kHugeChunkSize);
-#else
-    (void)chunk;
-#endif
-}
-
 } // namespace
 
 // The links take whole headers, which keeps the block after them aligned.
@@ -95,7 +60,7 @@ ParseArena::~ParseArena()
     for (char *chunk : m_chunks)
         std::free(chunk);
     for (char *chunk : m_hugeChunks)
-        unmapHugeChunk(chunk);
+        unmapHugePages(chunk, kHugeChunkSize);
     for (LargeBlock *block = m_large.next; block != &m_large;) {
         LargeBlock *next = block->next;
         std::free(block);
@@ -129,7 +94,7 @@ void *ParseArena::allocateSmall(unsigned sizeClass)
 void ParseArena::addChunk()
 {
     if (m_chunks.size() >= kHeapChunksBeforeHuge) {
-        if (char *chunk = mapHugeChunk()) {
+        if (char *chunk = mapHugePages(kHugeChunkSize)) {
             m_hugeChunks.push_back(chunk);
             m_chunkCursor = chunk;
             m_chunkEnd = chunk + kHugeChunkSize;
