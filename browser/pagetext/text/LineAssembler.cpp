@@ -98,6 +98,13 @@ bool isOneCodePoint(const unsigned char *begin, const unsigned char *end)
 
 } // namespace
 
+LineAssembler::LineAssembler()
+{
+    // More than malloc hands out from its heap: the output then grows by remapping instead of
+    // being copied into fresh memory at each step, and only the pages written are faulted in.
+    m_out.reserve(256 * 1024);
+}
+
 void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTransform transform)
 {
     if (transform == TextTransform::None) {

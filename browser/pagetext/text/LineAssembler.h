@@ -46,6 +46,8 @@ public:
     // How many runs of text and atomic inlines have been laid out so far.
     std::uint64_t textRuns() const { return m_textRuns; }
 
+    LineAssembler();
+
     QString finish();
 
 private:
