@@ -301,27 +301,42 @@ QString LineAssembler::finish()
     WorkCounter::add(std::uint64_t(m_out.size()) + 2 * m_lateSpaces.size());
     std::sort(m_lateSpaces.begin(), m_lateSpaces.end());
     auto lateSpace = m_lateSpaces.cbegin();
-    QByteArray out;
+    // Straight into UTF-16, run by run: at most one unit per byte of m_out, and the spaces and
+    // line breaks added are few.
+    QString out;
     out.reserve(m_out.size() + qsizetype(m_lateSpaces.size()));
+    qsizetype runStart = -1; // where the text not yet converted starts
+    const auto endRun = [&](qsizetype end) {
+        if (runStart < 0)
+            return;
+        out += QString::fromUtf8(m_out.constData() + runStart, end - runStart);
+        runStart = -1;
+    };
     // Runs of required line breaks become as many line breaks as the largest count asks
     // for; at the very start and end they go.
     int breaks = 0;
-    const auto put = [&](char c) {
-        if (breaks > 0 && !out.isEmpty())
-            out.append(breaks, '\n');
+    const auto beforeCharacter = [&] {
+        for (int i = 0; i < breaks && !out.isEmpty(); ++i)
+            out += u'\n';
         breaks = 0;
-        out += c;
     };
     for (qsizetype i = 0; i <= m_out.size(); ++i) {
-        for (; lateSpace != m_lateSpaces.cend() && *lateSpace == i; ++lateSpace)
-            put(' ');
+        for (; lateSpace != m_lateSpaces.cend() && *lateSpace == i; ++lateSpace) {
+            endRun(i);
+            beforeCharacter();
+            out += u' ';
+        }
         if (i == m_out.size())
             break;
         const auto byte = static_cast<unsigned char>(m_out[i]);
-        if (byte > kBreakMarker)
+        if (byte > kBreakMarker) {
+            endRun(i);
             breaks = std::max(breaks, int(byte - kBreakMarker));
-        else
-            put(char(byte));
+        } else if (runStart < 0) {
+            beforeCharacter();
+            runStart = i;
+        }
     }
-    return QString::fromUtf8(out);
+    endRun(m_out.size());
+    return out;
 }
