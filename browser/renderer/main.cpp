@@ -84,8 +84,7 @@ Read readFrame(QByteArray &payload, qint64 maxBytes, HugePageBuffer *buffer = nu
         return Read::Bad;
     char *data = nullptr;
     // One byte more, which stays zero: Qt's own arrays end in one, and a reader may rely on it.
-    if (buffer && length >= quint64(HugePageBodyBytes) &&
-        (data = buffer->map(size_t(length) + 1)))
+    if (buffer && length >= quint64(HugePageBodyBytes) && (data = buffer->map(size_t(length) + 1)))
         payload = QByteArray::fromRawData(data, qsizetype(length));
     else
         payload = QByteArray(qsizetype(length), Qt::Uninitialized);
