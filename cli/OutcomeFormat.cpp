@@ -4,16 +4,24 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 QByteArray TextLine(const LookupOutcome &outcome)
 {
     if (!outcome.ok())
         return {};
-    // One line per city, whatever blocks the snippet spans on the page.
-    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
-    QString line = outcome.resultLine;
-    line.replace(lineBreaks, QStringLiteral(" "));
+    // One line per city, whatever blocks the snippet spans on the page: each line break (CR LF,
+    // CR, LF, U+2028, U+2029) becomes a space. Done by hand, as a regular expression is compiled
+    // at its first use, which costs more than the rest of writing the line.
+    const QString &text = outcome.resultLine;
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        const bool lineBreak = c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029;
+        line += lineBreak ? QChar(u' ') : QChar(c);
+    }
     return line.toUtf8() + '\n';
 }
 
