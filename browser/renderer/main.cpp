@@ -139,6 +139,9 @@ int main()
 #ifndef BRISVANE_NO_MEMORY_CEILING
     limitOwnMemory(MemoryCeilingBytes);
 #endif
+    // Each reply is written whole and flushed: unbuffered, it goes out in one write instead of
+    // the buffer's worth and a remainder, which would wake the engine twice.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     try {
         return serve();
     } catch (const std::bad_alloc &) {
