@@ -4,7 +4,6 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -14,6 +13,7 @@ std::size_t roundedUp(std::size_t bytes)
 }
 
 } // namespace
+#endif
 
 char *mapHugePages(std::size_t bytes)
 {
