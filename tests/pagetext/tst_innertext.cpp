@@ -331,7 +331,8 @@ void TestInnerText::pageStyleSheets_data()
            "<p>Ab<b>X</b><i>Y</i>"
         << "Ab";
     QTest::newRow("::before and ::after: their text is left out, their boxes stay")
-        << "<!DOCTYPE html><style>i::before{content:'x'} u::before{content:''} s::after{content:'x';"
+        << "<!DOCTYPE html><style>i::before{content:'x'} u::before{content:''} "
+           "s::after{content:'x';"
            "display:block} tr::after{content:'';display:block} em:after{content:none;"
            "display:block} @supports selector(p::before){b{display:none}} tt::before{"
            "content:'y';float:left}</style><p>a <i></i> b <u></u> c<p>d <s> </s> e<p>f <em> "

@@ -142,13 +142,12 @@ std::optional<CssContent> contentValue(QByteArrayView value)
 {
     if (value == "none" || value == "normal")
         return CssContent::None;
-    if (value == "\"\"" || value == "''" || value == "no-open-quote" ||
-        value == "no-close-quote")
+    if (value == "\"\"" || value == "''" || value == "no-open-quote" || value == "no-close-quote")
         return CssContent::Empty;
-    static constexpr const char *kStarts[] = {"\"",       "'",          "url(",
-                                              "counter(", "counters(", "attr(",
-                                              "image-set(", "linear-gradient(", "open-quote",
-                                              "close-quote"};
+    static constexpr const char *kStarts[] = {
+        "\"",         "'",          "url(",       "counter(",
+        "counters(",  "attr(",      "image-set(", "linear-gradient(",
+        "open-quote", "close-quote"};
     for (const char *start : kStarts) {
         if (value.startsWith(start))
             return CssContent::Text;

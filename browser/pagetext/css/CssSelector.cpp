@@ -164,8 +164,8 @@ bool laterSiblingMatches(const CssCompound &argument, const HtmlNode *element,
     return found;
 }
 
-bool relativeMatches(const CssCompound &argument, CssCombinator relation,
-                     const HtmlNode *element, CssMatchContext &context)
+bool relativeMatches(const CssCompound &argument, CssCombinator relation, const HtmlNode *element,
+                     CssMatchContext &context)
 {
     switch (relation) {
     case CssCombinator::Descendant:

@@ -201,8 +201,7 @@ struct Specificity
 };
 
 std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &specificity,
-                                         int nesting,
-                                         CssPseudoElement *pseudoElement = nullptr);
+                                         int nesting, CssPseudoElement *pseudoElement = nullptr);
 
 // "odd", "even", "3", "2n+1", "-n+3".
 std::optional<std::pair<int, int>> parseNth(QByteArrayView text)

@@ -90,6 +90,17 @@ bool isFlexOrGridContainer(Display display)
            display == Display::InlineGrid;
 }
 
+// The box a child of display `display` gets in a parent of style `parent`: floats, absolutely
+// placed boxes and flex or grid items are laid out as blocks, what a ruby's line holds inline.
+Display laidOutIn(const ComputedStyle &parent, Display display, bool outOfFlow)
+{
+    if (display == Display::None)
+        return display;
+    if (outOfFlow || isFlexOrGridContainer(parent.display))
+        return blockified(display);
+    return parent.rubyLine ? inlinified(display) : display;
+}
+
 // Cascade order: important over normal, the style attribute over sheets, then specificity,
 // then the later rule.
 using Precedence = std::tuple<bool, bool, std::uint32_t, std::uint32_t>;
@@ -125,17 +136,13 @@ GeneratedBox generatedBox(const Winners &winners, const HtmlNode *element,
     if ((floating && floating->value != 0) || (position && position->value != 0))
         return {};
     Display display = Display::Inline;
-    if (const CssDeclaration *declared = winners[std::size_t(CssProperty::Display)].declaration) {
-        if (declared->keyword == CssKeyword::Value)
-            display = Display(declared->value);
-        else if (declared->keyword == CssKeyword::Inherit)
+    if (const CssDeclaration *shown = winners[std::size_t(CssProperty::Display)].declaration) {
+        if (shown->keyword == CssKeyword::Value)
+            display = Display(shown->value);
+        else if (shown->keyword == CssKeyword::Inherit)
             display = holder.display;
     }
-    if (isFlexOrGridContainer(holder.display))
-        display = blockified(display);
-    else if (holder.rubyLine)
-        display = inlinified(display);
-    return {display, content == CssContent::Text};
+    return {laidOutIn(holder, display, false), content == CssContent::Text};
 }
 
 void consider(Winners &winners, const CssDeclaration &declaration, bool inlineStyle,
@@ -156,7 +163,8 @@ StyleResolver::StyleResolver(const std::vector<QByteArrayView> &styleSheets, boo
     std::int64_t sheetBytes = 0;
     for (const QByteArrayView text : styleSheets)
         sheetBytes += text.size();
-    m_matching.allow(kStepsPerSheetByte * sheetBytes + kStepsPerElement * std::int64_t(elementCount));
+    m_matching.allow(kStepsPerSheetByte * sheetBytes +
+                     kStepsPerElement * std::int64_t(elementCount));
     for (const QByteArrayView text : styleSheets)
         appendStyleSheet(text, m_rules);
     WorkCounter::add(m_rules.rules.size());
@@ -249,10 +257,9 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
             if (!cssSelectorMatches(rule.selector, element, m_matching))
                 continue;
             WorkCounter::add(m_rules.blocks[rule.block].size());
-            Winners &target = rule.selector.pseudoElement == CssPseudoElement::Before ? before
-                              : rule.selector.pseudoElement == CssPseudoElement::After
-                                  ? after
-                                  : winners;
+            Winners &target = rule.selector.pseudoElement == CssPseudoElement::Before  ? before
+                              : rule.selector.pseudoElement == CssPseudoElement::After ? after
+                                                                                       : winners;
             for (const CssDeclaration &declaration : m_rules.blocks[rule.block])
                 consider(target, declaration, false, rule.selector.specificity, rule.order);
         }
@@ -327,15 +334,8 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
         style.display = Display::None;
     style.display = ownBox(element, style.display);
     // A ruby's line does not float what is in it.
-    if (parent.rubyLine)
-        floating = false;
-    // Floats, absolutely placed boxes and flex or grid items are laid out as blocks.
-    style.outOfFlow = floating || positioned;
-    if (style.display != Display::None &&
-        (style.outOfFlow || isFlexOrGridContainer(parent.display)))
-        style.display = blockified(style.display);
-    else if (parent.rubyLine)
-        style.display = inlinified(style.display);
+    style.outOfFlow = (floating && !parent.rubyLine) || positioned;
+    style.display = laidOutIn(parent, style.display, style.outOfFlow);
     style.rubyLine = style.display == Display::Ruby || style.display == Display::RubyText ||
                      (parent.rubyLine && style.display == Display::Inline);
     style.before = generatedBox(before, element, style);

@@ -38,11 +38,11 @@ struct Frame
     bool separatorVisible = false;
     // The separator this cell or row leaves in the frame that holds it.
     char separatorAfter = 0;
-    std::size_t rowHolder = 0; // where a row inside this frame leaves its line feed
-    std::size_t boxHolder = 0; // this frame, or for display: contents the box it is in
+    std::size_t rowHolder = 0;        // where a row inside this frame leaves its line feed
+    std::size_t boxHolder = 0;        // this frame, or for display: contents the box it is in
     std::uint64_t textRunsBefore = 0; // the line assembler's count when the frame began
-    bool turkic = false;       // in Turkish or Azerbaijani: the dotted and dotless i
-    bool summarySeen = false;  // for a closed <details>: its summary is shown
+    bool turkic = false;              // in Turkish or Azerbaijani: the dotted and dotless i
+    bool summarySeen = false;         // for a closed <details>: its summary is shown
     bool closedDetails = false;
 };
 
@@ -275,10 +275,9 @@ private:
                                             : inTable;
         // A table made up in a row's cell ends at the row's next cell.
         const bool inMadeUpTable =
-            separator == '\t'
-                ? next == Display::TableCell
-                : (next == Display::TableCell && display != Display::TableRow) ||
-                      isRowGroup(next) || next == Display::TableRow;
+            separator == '\t' ? next == Display::TableCell
+                              : (next == Display::TableCell && display != Display::TableRow) ||
+                                    isRowGroup(next) || next == Display::TableRow;
         if (!real && !inMadeUpTable)
             return;
         const char text[] = {separator, 0};
@@ -445,8 +444,9 @@ private:
                 m_lines.atomicInline();
                 frame.atomicAfter = true;
             }
-            frame.breaksAfter =
-                paragraphBreaks > 0 ? paragraphBreaks : isBlockLevel(display) && visible ? 1 : 0;
+            frame.breaksAfter = paragraphBreaks > 0                ? paragraphBreaks
+                                : isBlockLevel(display) && visible ? 1
+                                                                   : 0;
             m_lines.requiredLineBreaks(frame.breaksAfter);
             frame.boundaryAfter = true;
         } else if (paragraphBreaks > 0) {
@@ -532,9 +532,8 @@ private:
     {
         if (frame.separatorAfter && !m_stack.empty()) {
             // A cell leaves its tab in its row, or in the parent of the row made up for it.
-            Frame &holder =
-                frame.separatorAfter == '\t' ? m_stack[m_stack.back().boxHolder]
-                                              : m_stack[m_stack.back().rowHolder];
+            Frame &holder = frame.separatorAfter == '\t' ? m_stack[m_stack.back().boxHolder]
+                                                         : m_stack[m_stack.back().rowHolder];
             if (!holder.separator)
                 ++m_pendingSeparators;
             holder.separator = frame.separatorAfter;
@@ -543,9 +542,9 @@ private:
         if (frame.breaksInLine)
             m_lines.requiredLineBreaksInLine(frame.breaksAfter);
         else if (frame.breaksAfter > 0 && !frame.outOfFlow && !m_stack.empty() &&
-            m_stack.back().style.display == Display::Inline)
-            m_lines.requiredLineBreaksAfterBlockInInline(
-                frame.breaksAfter, m_lines.textRuns() > frame.textRunsBefore);
+                 m_stack.back().style.display == Display::Inline)
+            m_lines.requiredLineBreaksAfterBlockInInline(frame.breaksAfter,
+                                                         m_lines.textRuns() > frame.textRunsBefore);
         else if (frame.breaksAfter > 0)
             m_lines.requiredLineBreaks(frame.breaksAfter);
         else if (frame.boundaryAfter)

@@ -213,8 +213,7 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
             m_line.words.follow(m_line.lastChar);
         }
         m_line.start = false;
-        m_wordsAfterText = m_line.words;
-        ++m_textRuns;
+        laidOut();
         p = runEnd;
     }
 }
@@ -225,8 +224,21 @@ void LineAssembler::atomicInline()
     m_line.start = false;
     m_line.lastChar = 0xFFFC;
     m_line.words.follow(0xFFFC);
+    laidOut();
+}
+
+void LineAssembler::laidOut()
+{
     m_wordsAfterText = m_line.words;
     ++m_textRuns;
+}
+
+void LineAssembler::keepSpaceForLater(Line &line) const
+{
+    if (line.pendingSpace && line.pendingSpaceVisible && line.spaceBeforeBox < 0) {
+        line.spaceBeforeBox = m_out.size();
+        line.pendingSpace = false;
+    }
 }
 
 void LineAssembler::wordBreakOpportunity()
@@ -245,10 +257,7 @@ void LineAssembler::lineBoundary()
 void LineAssembler::beginOutOfFlow()
 {
     Line outer = m_line;
-    if (outer.pendingSpace && outer.pendingSpaceVisible) {
-        outer.spaceBeforeBox = m_out.size();
-        outer.pendingSpace = false;
-    }
+    keepSpaceForLater(outer);
     m_outerLines.push_back(outer);
     m_line = Line();
 }
@@ -279,10 +288,7 @@ void LineAssembler::requiredLineBreaks(int count)
 
 void LineAssembler::requiredLineBreaksInLine(int count)
 {
-    if (m_line.pendingSpace && m_line.pendingSpaceVisible && m_line.spaceBeforeBox < 0) {
-        m_line.spaceBeforeBox = m_out.size();
-        m_line.pendingSpace = false;
-    }
+    keepSpaceForLater(m_line);
     m_out += char(kBreakMarker + count);
 }
 

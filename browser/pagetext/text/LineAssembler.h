@@ -60,14 +60,19 @@ private:
         // It holds a line break of the source: in the text where it starts, or anywhere.
         bool pendingSegmentBreak = false;
         bool pendingAnyBreak = false;
-        // Where a collapsed space sits that came before an out-of-flow box: it belongs to
-        // the text before the box, and is output only if the line goes on after the box.
+        // Where a collapsed space sits that came before an out-of-flow box or an inline
+        // paragraph's breaks: it belongs to the text before them, and is output only if the
+        // line goes on after them.
         qsizetype spaceBeforeBox = -1;
         char32_t lastChar = 0; // the last character on the line, for segment breaks
         WordStarts words;      // for text-transform: capitalize
     };
 
     void appendTransformed(const char *utf8, qsizetype length, TextTransform transform);
+    // A run of text or a box has been laid out: the next block-in-inline's words go on from it.
+    void laidOut();
+    // The line's collapsed space goes where the output now ends, if the line goes on.
+    void keepSpaceForLater(Line &line) const;
     void flushSpace(char32_t next);
 
     // The output so far, in order: UTF-8 text, with each required line break count written
@@ -76,6 +81,6 @@ private:
     std::vector<qsizetype> m_lateSpaces; // offsets in m_out where such spaces go
     Line m_line;
     std::vector<Line> m_outerLines; // lines interrupted by out-of-flow boxes
-    WordStarts m_wordsAfterText; // where words stood after the last text or box, on any line
+    WordStarts m_wordsAfterText;    // where words stood after the last text or box, on any line
     std::uint64_t m_textRuns = 0;
 };
