@@ -1,6 +1,7 @@
 // brisvane-query: the air-quality lookup from the command line, for scripts, status bars and
 // cron jobs. Same engine and same "page text -> result line" function as the window.
 #include "ConsoleOutput.h"
+#include "HugePageHeap.h"
 #include "ProductInfo.h"
 #include "QueryOptions.h"
 #include "QueryRunner.h"
@@ -33,6 +34,7 @@ void warnUnlessQtNoise(QtMsgType type, const QMessageLogContext &context, const 
 
 int main(int argc, char *argv[])
 {
+    BackHeapWithHugePages();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brisvane-query"));
     PrepareStandardStreams();
