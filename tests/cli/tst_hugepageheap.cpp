@@ -15,6 +15,19 @@ private slots:
     void largeBlocksOfAnyThreadMayUseHugePages();
 };
 
+// Under AddressSanitizer the heap is the sanitizer's, which takes no advice.
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAP_IS_SANITIZERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_IS_SANITIZERS 1
+#endif
+#endif
+#if defined(__linux__) && defined(__GLIBC__) && !defined(HEAP_IS_SANITIZERS)
+#define HEAP_TAKES_ADVICE 1
+#endif
+
+#ifdef HEAP_TAKES_ADVICE
 namespace {
 
 // Whether the kernel may back the mapping holding `address` with huge pages, from smaps.
@@ -40,10 +53,11 @@ bool hugePagesAllowedAt(const void *address)
 }
 
 } // namespace
+#endif
 
 void TestHugePageHeap::largeBlocksOfAnyThreadMayUseHugePages()
 {
-#if !defined(__linux__) || !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+#ifndef HEAP_TAKES_ADVICE
     QSKIP("the heap is glibc's only in a plain Linux build");
 #else
     QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
