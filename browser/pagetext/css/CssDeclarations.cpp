@@ -10,7 +10,7 @@ namespace {
 
 template <typename T> struct Keyword
 {
-    const char *name;
+    QByteArrayView name; // its length known up front: lookups compare many entries
     T value;
 };
 
