@@ -45,6 +45,10 @@ std::vector<QByteArrayView> splitCssTopLevel(QByteArrayView text, char separator
     int depth = 0;
     char quote = 0;
     WorkCounter::add(text.size() + 1);
+    AsciiSet special(nesting);
+    special.add('"');
+    special.add('\'');
+    special.add(separator);
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const char c = i < text.size() ? text[i] : separator;
         if (quote) {
@@ -54,6 +58,8 @@ std::vector<QByteArrayView> splitCssTopLevel(QByteArrayView text, char separator
                 quote = 0;
             continue;
         }
+        if (!special.contains(c))
+            continue;
         const size_t bracket = nesting.find(c);
         if (c == '"' || c == '\'') {
             quote = c;

@@ -6,7 +6,6 @@
 #include "WorkCounter.h"
 
 #include <cctype>
-#include <cstring>
 
 namespace {
 
@@ -29,6 +28,7 @@ qsizetype skipString(QByteArrayView css, qsizetype pos)
 // The first of `stops` at nesting level zero (outside strings and brackets), or the end.
 qsizetype findTopLevel(QByteArrayView css, qsizetype pos, qsizetype end, const char *stops)
 {
+    const AsciiSet stopSet(stops);
     int depth = 0;
     while (pos < end) {
         WorkCounter::add();
@@ -37,7 +37,7 @@ qsizetype findTopLevel(QByteArrayView css, qsizetype pos, qsizetype end, const c
             pos = skipString(css, pos);
             continue;
         }
-        if (depth == 0 && c != '\0' && std::strchr(stops, c))
+        if (depth == 0 && stopSet.contains(c))
             return pos;
         if (c == '(' || c == '[')
             ++depth;
