@@ -118,6 +118,9 @@ void TestInnerText::whiteSpace_data()
                                                    << "a b";
     QTest::newRow("no-break space stays") << "a&nbsp;&nbsp;b&nbsp;"
                                           << "a\u00a0\u00a0b\u00a0";
+    QTest::newRow("zero-width no-break space is text, first on a line too")
+        << "<p>&#xFEFF;x</p><p>y &#xFEFF;z</p><b style=text-transform:uppercase>&#xFEFF;w</b>"
+        << QStringLiteral("\ufeffx\n\ny \ufeffz\n\n\ufeffW"); // not via fromUtf8(), which drops it
     QTest::newRow("white space first in a block makes no text, form feeds included")
         << "<p>\f</p>x<div>\f<b>y</b></div><b>\f</b>z<p>\f z</p>"
         << "x\ny\n\fz\n\n\f z";

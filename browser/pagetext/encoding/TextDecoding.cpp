@@ -211,3 +211,18 @@ QByteArray decodeToUtf8(const QByteArray &bytes, const QByteArray &encoding)
         return bytes.isEmpty() ? QByteArray() : QByteArray(kReplacementUtf8);
     return decodeWithLibrary(bytes, encoding);
 }
+
+QChar *decodeUtf8Into(QChar *out, QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless |
+                               QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.appendToBuffer(out, utf8);
+}
+
+QString decodeUtf8(QByteArrayView utf8)
+{
+    QString text(utf8.size(), Qt::Uninitialized);
+    text.truncate(decodeUtf8Into(text.data(), utf8) - text.constData());
+    return text;
+}

@@ -4,6 +4,7 @@
 #include "HtmlNodes.h"
 #include "LineAssembler.h"
 #include "StyleResolver.h"
+#include "TextDecoding.h"
 #include "WorkCounter.h"
 
 #include <algorithm>
@@ -586,5 +587,5 @@ QString descendantText(const HtmlNode *node)
             pending.push_back(child);
     }
     WorkCounter::add(std::uint64_t(text.size()));
-    return QString::fromUtf8(text);
+    return decodeUtf8(text);
 }

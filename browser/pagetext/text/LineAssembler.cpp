@@ -1,5 +1,6 @@
 #include "LineAssembler.h"
 
+#include "TextDecoding.h"
 #include "WorkCounter.h"
 
 #include <QList>
@@ -112,7 +113,7 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
         return;
     }
     WorkCounter::add(std::uint64_t(length));
-    QString text = QString::fromUtf8(utf8, length);
+    QString text = decodeUtf8(QByteArrayView(utf8, length));
     if (transform == TextTransform::Uppercase) {
         text = text.toUpper();
     } else if (transform == TextTransform::Lowercase) {
@@ -315,7 +316,11 @@ QString LineAssembler::finish()
     const auto endRun = [&](qsizetype end) {
         if (runStart < 0)
             return;
-        out += QString::fromUtf8(m_out.constData() + runStart, end - runStart);
+        const qsizetype at = out.size();
+        out.resize(at + (end - runStart));
+        const QChar *written = decodeUtf8Into(
+            out.data() + at, QByteArrayView(m_out.constData() + runStart, end - runStart));
+        out.truncate(written - out.constData());
         runStart = -1;
     };
     // Runs of required line breaks become as many line breaks as the largest count asks

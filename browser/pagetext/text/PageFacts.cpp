@@ -2,6 +2,7 @@
 
 #include "HtmlNodes.h"
 #include "StyleSheet.h"
+#include "TextDecoding.h"
 #include "WorkCounter.h"
 
 #include <vector>
@@ -19,7 +20,7 @@ QString collapsedText(const HtmlNode *element)
         }
     }
     WorkCounter::add(std::uint64_t(text.size()));
-    return QString::fromUtf8(text.simplified());
+    return decodeUtf8(text.simplified());
 }
 
 void addStyleSheet(const HtmlNode *style, std::vector<QByteArrayView> &sheets)
@@ -80,7 +81,7 @@ PageFacts readPageFacts(const HtmlNode *document, const HtmlNode *root)
             case HtmlTag::Base:
                 if (const auto href = attributeValue(node, "href"); href && !baseSeen) {
                     baseSeen = true;
-                    facts.baseHref = QString::fromUtf8(asView(*href));
+                    facts.baseHref = decodeUtf8(asView(*href));
                 }
                 break;
             case HtmlTag::Meta: {
@@ -88,7 +89,7 @@ PageFacts readPageFacts(const HtmlNode *document, const HtmlNode *root)
                 const auto content = attributeValue(node, "content");
                 if (!facts.refresh && equiv && content && !content->empty() &&
                     equalsIgnoringAsciiCase(asView(*equiv), "refresh"))
-                    facts.refresh = parseMetaRefresh(QString::fromUtf8(asView(*content)));
+                    facts.refresh = parseMetaRefresh(decodeUtf8(asView(*content)));
                 break;
             }
             default:
