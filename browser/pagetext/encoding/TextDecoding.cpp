@@ -222,7 +222,7 @@ QChar *decodeUtf8Into(QChar *out, QByteArrayView utf8)
 
 QString decodeUtf8(QByteArrayView utf8)
 {
-    QString text(utf8.size(), Qt::Uninitialized);
+    QString text(utf16Room(utf8.size()), Qt::Uninitialized);
     text.truncate(decodeUtf8Into(text.data(), utf8) - text.constData());
     return text;
 }

@@ -311,13 +311,13 @@ QString LineAssembler::finish()
     // Straight into UTF-16, run by run: at most one unit per byte of m_out, and the spaces and
     // line breaks added are few.
     QString out;
-    out.reserve(m_out.size() + qsizetype(m_lateSpaces.size()));
+    out.reserve(utf16Room(m_out.size()) + qsizetype(m_lateSpaces.size()));
     qsizetype runStart = -1; // where the text not yet converted starts
     const auto endRun = [&](qsizetype end) {
         if (runStart < 0)
             return;
         const qsizetype at = out.size();
-        out.resize(at + (end - runStart));
+        out.resize(at + utf16Room(end - runStart));
         const QChar *written = decodeUtf8Into(
             out.data() + at, QByteArrayView(m_out.constData() + runStart, end - runStart));
         out.truncate(written - out.constData());
