@@ -214,9 +214,8 @@ QByteArray decodeToUtf8(const QByteArray &bytes, const QByteArray &encoding)
 
 QChar *decodeUtf8Into(QChar *out, QByteArrayView utf8)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless |
-                               QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     return decoder.appendToBuffer(out, utf8);
 }
 
