@@ -17,8 +17,19 @@ if ! command -v "$compiler" >/dev/null || ! command -v "$windres" >/dev/null ||
     exit 77
 fi
 
+wineserver=$(command -v wineserver || true)
+[[ -n "$wineserver" ]] || wineserver=/usr/lib/wine/wineserver
+
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cleanup() {
+    # Wine's server outlives the program, and may still be filling in the new prefix.
+    if [[ -n "${WINEPREFIX:-}" && -x "$wineserver" ]]; then
+        "$wineserver" -k 2>/dev/null || true
+        timeout 60 "$wineserver" -w 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$windres" "$version_rc" -O coff -o "$work/version.o" ||
