@@ -422,17 +422,6 @@ bool parseAttribute(SelectorReader &reader, CssAttributeCondition &condition)
     return reader.skipped(']');
 }
 
-// Whether ":before" or ":after" follows: the pseudo-elements written with one colon.
-bool pseudoElementAhead(const SelectorReader &reader)
-{
-    SelectorReader copy = reader;
-    const std::optional<std::string> name = copy.identifier();
-    if (!name)
-        return false;
-    const std::string lower = lowered(*name);
-    return (lower == "before" || lower == "after") && copy.peek() != '(';
-}
-
 // ::before and ::after (also with one colon), which end a selector. Other pseudo-elements
 // are not read.
 std::optional<CssPseudoElement> parsePseudoElement(SelectorReader &reader)
@@ -446,6 +435,13 @@ std::optional<CssPseudoElement> parsePseudoElement(SelectorReader &reader)
     if (lower == "after")
         return CssPseudoElement::After;
     return std::nullopt;
+}
+
+// Whether ":before" or ":after" follows: the pseudo-elements written with one colon.
+bool pseudoElementAhead(const SelectorReader &reader)
+{
+    SelectorReader copy = reader;
+    return parsePseudoElement(copy) && copy.peek() != '(';
 }
 
 // With `pseudoElement`, a ::before or ::after may end the compound (the selector's last).
