@@ -22,9 +22,11 @@ struct LoadFailure
         ContentDecoding,  // corrupt gzip/deflate, or a Content-Encoding we did not ask for
         Network,          // connection reset or closed early, protocol error, proxy ...
         Stopped,          // Stop was called while the page loaded
-        RendererCrashed,  // the renderer process crashed, aborted, ran out of memory or would not start
+        RendererCrashed,  // the renderer process crashed, aborted, ran out of memory or would not
+                          // start
         RenderTimeout,    // the renderer did not answer within the render deadline
         RendererGarbage,  // the renderer answered with something that is not a page
+        TextCut,          // the text was longer than the renderer's reply may carry, and was cut
         // The site asked for a person instead of serving the page: a verification page, a
         // redirect to a captcha, a script-only reload page, or 403/429 from the host navigated
         // to. The message names which.

@@ -107,6 +107,13 @@ void RendererProcess::readReply()
         RenderOutcome outcome;
         outcome.page = m_reply->takePage();
         m_reply.reset();
+        // The renderer did its part and may render the next page; the page has no text that
+        // could be read as its own.
+        if (outcome.page.textCut) {
+            outcome.failure = {LoadFailure::Kind::TextCut,
+                               QString::fromUtf8(RenderProtocol::TextCutReason)};
+            outcome.page = {};
+        }
         emit rendered(outcome); // last: the receiver may hand this renderer on or kill it
         return;
     }

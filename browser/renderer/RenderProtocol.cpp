@@ -15,6 +15,7 @@ enum Flag : quint8
 {
     HasBody = 1,
     HasRefresh = 2,
+    TextCut = 4,
 };
 
 constexpr int FlagsAndDelayBytes = 1 + 4;
@@ -35,14 +36,15 @@ void appendText(QByteArray &out, const QString &text)
     out.append(reinterpret_cast<const char *>(text.utf16()), bytes);
 }
 
-// At most `units` code units of the text, never half a surrogate pair.
-void cut(QString &text, qint64 units)
+// At most `units` code units of the text, never half a surrogate pair. Whether any went.
+bool cut(QString &text, qint64 units)
 {
     if (text.size() <= units)
-        return;
+        return false;
     if (units > 0 && text.at(units - 1).isHighSurrogate())
         --units;
     text.truncate(units);
+    return true;
 }
 
 } // namespace
@@ -69,7 +71,8 @@ void fitToReply(RenderedPage &page, qint64 pageBytes)
 {
     qint64 left = maxTextUnits(pageBytes);
     for (QString *text : {&page.refreshUrl, &page.baseHref, &page.title, &page.bodyText}) {
-        cut(*text, left);
+        if (cut(*text, left))
+            page.textCut = true;
         left -= text->size();
     }
 }
@@ -81,7 +84,8 @@ QByteArray encodeReply(const RenderedPage &page)
                   2 * (page.title.size() + page.bodyText.size() + page.refreshUrl.size() +
                        page.baseHref.size()));
     reply.append(LengthBytes, '\0'); // the frame's length, once known
-    reply.append(char((page.hasBody ? HasBody : 0) | (page.hasRefresh ? HasRefresh : 0)));
+    reply.append(char((page.hasBody ? HasBody : 0) | (page.hasRefresh ? HasRefresh : 0) |
+                      (page.textCut ? TextCut : 0)));
     appendNumber(reply, quint32(page.refreshDelaySeconds), 4);
     appendText(reply, page.title);
     appendText(reply, page.bodyText);
@@ -159,10 +163,11 @@ bool ReplyReader::acceptField()
     case Field::FlagsAndDelay: {
         const quint8 flags = quint8(field[0]);
         const quint32 delay = qFromLittleEndian<quint32>(field + 1);
-        if ((flags & ~(HasBody | HasRefresh)) || delay > quint32(INT_MAX))
+        if ((flags & ~(HasBody | HasRefresh | TextCut)) || delay > quint32(INT_MAX))
             return false;
         m_page.hasBody = flags & HasBody;
         m_page.hasRefresh = flags & HasRefresh;
+        m_page.textCut = flags & TextCut;
         m_page.refreshDelaySeconds = int(delay);
         m_field = Field::TextLength;
         return true;

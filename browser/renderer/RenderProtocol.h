@@ -12,7 +12,8 @@
 //   request (engine -> renderer): a frame with the Content-Type charset, then a frame with
 //                                 the unpacked body
 //   reply   (renderer -> engine): one frame with the page: a flags byte (1: has a body,
-//                                 2: has a refresh), the refresh delay as 4 bytes, then
+//                                 2: has a refresh, 4: the texts were cut to fit the
+//                                 reply), the refresh delay as 4 bytes, then
 //                                 title, body text, refresh address and base href, each a
 //                                 length and its UTF-16 code units
 // A renderer answers each request with one reply and then waits for the next request.
@@ -32,15 +33,19 @@ constexpr qint64 MaxCharsetBytes = 1024;
 // pages give more: text-transform's full case mapping turns the one windows-1253 byte of
 // U+0390 into three code points, and a <title> shown in the body counts twice. Their text is
 // cut at the bound, so that the engine never holds more than three bytes of text per byte of
-// page.
+// page, and the reply says so: a cut text is not the page's, and no reader may take it for
+// the whole.
 qint64 maxTextUnits(qint64 pageBytes);
 // The longest reply frame's payload for a page of that many bytes.
 qint64 maxReplyBytes(qint64 pageBytes);
 
 QByteArray frameHead(qint64 payloadBytes);
 // Cuts the page's texts to maxTextUnits(pageBytes) in all: the refresh and the base first,
-// then the title, and the body text gets what is left.
+// then the title, and the body text gets what is left. Sets page.textCut when anything went.
 void fitToReply(RenderedPage &page, qint64 pageBytes);
+// What the user is told of a page whose texts were cut.
+inline constexpr char TextCutReason[] =
+    "the page's text was longer than a page of its size can show, and was cut";
 QByteArray encodeReply(const RenderedPage &page);
 
 // Reads one reply from the renderer's stdout as it arrives, for a page of a given size.

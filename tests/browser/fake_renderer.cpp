@@ -9,6 +9,7 @@
 //   "extra"       answers, then writes more
 //   "longest..."  answers with the longest text the engine takes for a page of this size
 //   "over..."     answers with one code unit more than that
+//   "cut"         answers with a page whose text it says was cut to fit the reply
 //   "claim"       starts a reply longer than the engine takes for this page, then waits
 //   "greedy"      caps its memory as the real renderer does, then touches ever more of it;
 //                 ends as the real one does when the cap stops it, with status 0
@@ -63,11 +64,12 @@ int eatMemory()
     return 0;
 }
 
-QByteArray replyWithText(const QString &text)
+QByteArray replyWithText(const QString &text, bool textCut = false)
 {
     RenderedPage page;
     page.hasBody = true;
     page.bodyText = text;
+    page.textCut = textCut;
     return RenderProtocol::encodeReply(page);
 }
 
@@ -99,6 +101,8 @@ int main()
             const qint64 units =
                 RenderProtocol::maxTextUnits(command.size()) + (command.startsWith("over") ? 1 : 0);
             write(replyWithText(QString(qsizetype(units), u'x')));
+        } else if (command == "cut") {
+            write(replyWithText(QStringLiteral("空气质量指数：85 良 数据来源：X"), true));
         } else if (command == "greedy") {
             return eatMemory();
         } else if (command == "claim") {

@@ -1,6 +1,7 @@
 // The engine and the window when the renderer process fails: a crash, an abort, a kill from
-// outside, a reply that is not a page, or none in time, is a failed load of its own kind; the
-// next page gets a fresh renderer; and no render outlives its navigation.
+// outside, a reply that is not a page, or none in time, is a failed load of its own kind, and
+// so is a page whose text the renderer had to cut; the next page loads, on a fresh renderer
+// where the last one failed; and no render outlives its navigation.
 #include "Emulation.h"
 #include "FixtureServer.h"
 #include "PageEngine.h"
@@ -67,7 +68,7 @@ void TestRendererFailures::initTestCase()
 {
     QVERIFY(m_server.start());
     for (const QByteArray command : {"hang", "abort", "exit", "truncated", "garbage", "extra",
-                                     "over", "claim", "longest", "greedy"})
+                                     "over", "claim", "longest", "greedy", "cut"})
         m_server.route('/' + command, FixtureResponse::page(command));
     m_server.route("/page", FixtureResponse::page("reply:a page"));
     m_server.route("/result", FixtureResponse::page("reply:空气质量指数：85 良 数据来源：X"));
@@ -105,6 +106,11 @@ void TestRendererFailures::failedRender_data()
                                                   << QStringLiteral("renderer ran out of memory");
     QTest::newRow("no answer in time") << QByteArray("/hang") << Kind::RenderTimeout
                                        << QStringLiteral("longer than 3 s to render");
+    // Whatever the text holds, it is not the page's whole text.
+    QTest::newRow("text cut to fit the reply")
+        << QByteArray("/cut") << Kind::TextCut
+        << QStringLiteral("the page's text was longer than a page of its size can show, and "
+                          "was cut");
 }
 
 void TestRendererFailures::failedRender()

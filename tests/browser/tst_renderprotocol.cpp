@@ -18,6 +18,7 @@ RenderedPage fullPage()
     page.refreshDelaySeconds = 7;
     page.refreshUrl = QStringLiteral("/next");
     page.baseHref = QStringLiteral("../");
+    page.textCut = true;
     return page;
 }
 
@@ -89,6 +90,7 @@ void TestRenderProtocol::pageRoundTrips()
     QCOMPARE(page.refreshDelaySeconds, expected.refreshDelaySeconds);
     QCOMPARE(page.refreshUrl, expected.refreshUrl);
     QCOMPARE(page.baseHref, expected.baseHref);
+    QCOMPARE(page.textCut, expected.textCut);
 }
 
 void TestRenderProtocol::reply_data()
@@ -116,7 +118,9 @@ void TestRenderProtocol::reply_data()
     QTest::newRow("frame length of 2^64 - 1") << QByteArray(8, '\xff') << State::Garbage;
     QTest::newRow("empty frame") << framed({}) << State::Garbage;
     QTest::newRow("smallest page") << framed(payload(0, 0, empty)) << State::Complete;
-    QTest::newRow("unknown flag") << framed(payload(4, 0, empty)) << State::Garbage;
+    QTest::newRow("text cut") << framed(payload(1 | 4, 0, empty)) << State::Complete;
+    QTest::newRow("unknown flag") << framed(payload(8, 0, empty)) << State::Garbage;
+    QTest::newRow("highest flag") << framed(payload(0x80 | 1, 0, empty)) << State::Garbage;
     QTest::newRow("negative delay") << framed(payload(2, 0xffffffff, empty)) << State::Garbage;
     QTest::newRow("text of an odd byte count")
         << framed(payload(1, 0, {"abc", {}, {}, {}})) << State::Garbage;
@@ -169,26 +173,32 @@ void TestRenderProtocol::fitToReply_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<qsizetype>("titleKept");
     QTest::addColumn<qsizetype>("bodyKept");
+    QTest::addColumn<bool>("cut");
 
     // What the title and the body share once the refresh's five units are taken.
     const qsizetype room = RenderProtocol::maxTextUnits(PageBytes) - 5;
     const QString title(5, u't');
     const auto body = [](qsizetype units) { return QString(units, u'b'); };
-    QTest::newRow("within the bound") << title << body(100) << qsizetype(5) << qsizetype(100);
-    QTest::newRow("exactly the bound") << title << body(room - 5) << qsizetype(5) << room - 5;
-    QTest::newRow("body text over it") << title << body(room) << qsizetype(5) << room - 5;
-    QTest::newRow("title over it") << QString(room + 3, u't') << body(7) << room << qsizetype(0);
+    QTest::newRow("within the bound")
+        << title << body(100) << qsizetype(5) << qsizetype(100) << false;
+    QTest::newRow("exactly the bound")
+        << title << body(room - 5) << qsizetype(5) << room - 5 << false;
+    QTest::newRow("body text over it") << title << body(room) << qsizetype(5) << room - 5 << true;
+    QTest::newRow("title over it")
+        << QString(room + 3, u't') << body(7) << room << qsizetype(0) << true;
     QTest::newRow("a surrogate pair at the cut stays whole")
-        << title << body(room - 6) + QStringLiteral("😀b") << qsizetype(5) << room - 6;
+        << title << body(room - 6) + QStringLiteral("😀b") << qsizetype(5) << room - 6 << true;
 }
 
-// What the renderer sends after cutting is what the engine accepts, whole.
+// What the renderer sends after cutting is what the engine accepts, whole, and says whether
+// it was cut.
 void TestRenderProtocol::fitToReply()
 {
     QFETCH(QString, title);
     QFETCH(QString, body);
     QFETCH(qsizetype, titleKept);
     QFETCH(qsizetype, bodyKept);
+    QFETCH(bool, cut);
 
     RenderedPage page;
     page.title = title;
@@ -198,8 +208,10 @@ void TestRenderProtocol::fitToReply()
     QCOMPARE(page.refreshUrl, QStringLiteral("/next"));
     QCOMPARE(page.title, title.left(titleKept));
     QCOMPARE(page.bodyText, body.left(bodyKept));
+    QCOMPARE(page.textCut, cut);
     RenderProtocol::ReplyReader reader(PageBytes);
     QCOMPARE(reader.feed(RenderProtocol::encodeReply(page)), State::Complete);
+    QCOMPARE(reader.takePage().textCut, cut);
 }
 
 QTEST_GUILESS_MAIN(TestRenderProtocol)

@@ -1,5 +1,6 @@
 // Runs the built brisvane-query against pages served from a loopback fixture server.
 #include "FixtureServer.h"
+#include "OverlongTextPages.h"
 #include "ProductInfo.h"
 #include "ProgramRun.h"
 #include "RiskControlModel.h"
@@ -148,6 +149,10 @@ void TestBrisvaneQuery::initTestCase()
     m_server.route("/too-many/s", FixtureResponse::http(429, "no", {"Content-Type: text/plain"}));
     m_server.route("/gone/s", FixtureResponse::http(503, "busy", {"Content-Type: text/plain"}));
     m_server.route("/hang/s", FixtureResponse().hang());
+    for (const OverlongTextPages::Page &page :
+         OverlongTextPages::pages({}, OverlongTextPages::resultMarkup()))
+        m_server.route("/" + page.charset + "/s",
+                       FixtureResponse::page(page.html, "text/html; charset=" + page.charset));
 
     // A port that was just free: nothing listens there any more.
     QTcpServer closed;
@@ -210,6 +215,13 @@ void TestBrisvaneQuery::lookup_data()
         << m_refusedAddress << 1 << QString() << QStringLiteral("load failed: connection refused");
     QTest::newRow("HTTP status") << searchAddress("/gone/s") << 1 << QString()
                                  << QStringLiteral("load failed: HTTP 503");
+    // The snippet comes after the text that overflows the renderer's reply: it is cut off,
+    // and the page is not said to have none.
+    for (const OverlongTextPages::Page &page : OverlongTextPages::pages({}, {}))
+        QTest::newRow(page.name.constData())
+            << searchAddress("/" + page.charset + "/s") << 1 << QString()
+            << QStringLiteral("load failed: the page's text was longer than a page of its size "
+                              "can show, and was cut: ");
 }
 
 void TestBrisvaneQuery::lookup()

@@ -3,6 +3,7 @@
 #include "Emulation.h"
 #include "FixtureTls.h"
 #include "HostileMarkup.h"
+#include "OverlongTextPages.h"
 
 #include <QStringDecoder>
 #include <QTcpSocket>
@@ -215,6 +216,15 @@ void addHostileCases(HostileServers &servers, HeavyCases heavy)
                 resultPage(Result + HostileMarkup::ClosedSelect + HostileMarkup::ForeignSelects)),
             shipped, Kind::None, ResultSnippet);
 
+    // The result comes before the text that overflows the renderer's reply, so the cut text
+    // still holds it; but a cut text is not the page's, and nothing is read from it. The
+    // shorter page: Qt upper-cases a run of letters that expand in quadratic time.
+    const OverlongTextPages::Page overlong =
+        OverlongTextPages::pages(OverlongTextPages::resultMarkup(), {}).constLast();
+    addCase("text longer than the reply may carry", server, "/overlong",
+            FixtureResponse::page(overlong.html, "text/html; charset=" + overlong.charset), shipped,
+            Kind::TextCut);
+
     if (heavy == HeavyCases::Leave)
         return;
     addCase("nested 200,000 elements deep", server, "/deep",
@@ -264,6 +274,8 @@ QString outcomeText(const LoadFailure &failure)
         return QStringLiteral("RenderTimeout: ") + failure.message;
     case Kind::RendererGarbage:
         return QStringLiteral("RendererGarbage: ") + failure.message;
+    case Kind::TextCut:
+        return QStringLiteral("TextCut: ") + failure.message;
     case Kind::Verification:
         return QStringLiteral("Verification: ") + failure.message;
     }

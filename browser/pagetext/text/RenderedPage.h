@@ -17,4 +17,7 @@ struct RenderedPage
     // The page's first <base href> as written, itself relative to the page's own address;
     // empty when there is none.
     QString baseHref;
+    // The texts were longer than the renderer's reply may carry for a page of this size, and
+    // were cut (RenderProtocol::fitToReply): they are not the page's whole text.
+    bool textCut = false;
 };
