@@ -1,4 +1,5 @@
 #include "FixtureServer.h"
+#include "OverlongTextPages.h"
 #include "ProgramRun.h"
 
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@ private slots:
     void printsFileText_data();
     void printsFileText();
     void followsRefreshesOfAnAddress();
+    void fileAndAddressAgree_data();
+    void fileAndAddressAgree();
     void failsWithOneLineReason_data();
     void failsWithOneLineReason();
 };
@@ -70,6 +73,60 @@ void TestPageTextTool::followsRefreshesOfAnAddress()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QByteArray("second page"));
     QCOMPARE(server.requestCount("/second"), 1);
+}
+
+void TestPageTextTool::fileAndAddressAgree_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QByteArray>("reason"); // before ": FILE-OR-URL"; empty: the text is printed
+
+    QTest::newRow("a page within the bound")
+        << QByteArray("windows-1252")
+        << "<body><p style=\"text-transform: uppercase\">stra\xdf"
+           "e</p>" +
+               OverlongTextPages::resultMarkup()
+        << QByteArray();
+    for (const OverlongTextPages::Page &page :
+         OverlongTextPages::pages({}, OverlongTextPages::resultMarkup()))
+        QTest::newRow(page.name.constData())
+            << page.charset << page.html
+            << QByteArray("the page's text was longer than a page of its size can show, and was "
+                          "cut");
+}
+
+// The same page, saved or served, gives the same text or the same reason.
+void TestPageTextTool::fileAndAddressAgree()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, html);
+    QFETCH(QByteArray, reason);
+    FixtureServer server;
+    QVERIFY(server.start());
+    server.route("/page", FixtureResponse::page(html, "text/html; charset=" + charset));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("page.html")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(html);
+    file.close();
+
+    const ProgramRun fromFile =
+        run({QStringLiteral("--charset"), QString::fromLatin1(charset), file.fileName()});
+    const QString address = server.url("/page").toString();
+    const ProgramRun fromAddress = run({address});
+    QCOMPARE(fromFile.out, fromAddress.out);
+    QCOMPARE(fromFile.exitCode, fromAddress.exitCode);
+    if (reason.isEmpty()) {
+        QCOMPARE(fromFile.exitCode, 0);
+        QVERIFY(fromFile.out.contains("STRASSE"));
+        QCOMPARE(fromFile.err, QByteArray());
+        QCOMPARE(fromAddress.err, QByteArray());
+    } else {
+        QCOMPARE(fromFile.exitCode, 1);
+        QCOMPARE(fromFile.out, QByteArray());
+        QCOMPARE(fromFile.err, "page-text: " + reason + ": " + file.fileName().toUtf8() + '\n');
+        QCOMPARE(fromAddress.err, "page-text: " + reason + ": " + address.toUtf8() + '\n');
+    }
 }
 
 void TestPageTextTool::failsWithOneLineReason_data()

@@ -3,13 +3,15 @@
 // newline added at the end), to compare the engine with a real browser. An address is
 // loaded like the hidden browser loads it, following the page's refreshes and rendered by
 // the renderer process, and the last page's text is printed. A file goes through the same
-// decode, parse and text steps in this process (its refresh is not followed); --charset
-// stands for the charset of a Content-Type header, for a file saved from a server that sent
-// one. Exits non-zero with a one-line reason on failure.
+// decode, parse and text steps in this process (its refresh is not followed), and the same
+// bound on its text as the renderer's reply; --charset stands for the charset of a
+// Content-Type header, for a file saved from a server that sent one. Exits non-zero with a
+// one-line reason on failure, a text cut at that bound included.
 
 #include "ConsoleOutput.h"
 #include "PageEngine.h"
 #include "PageRenderer.h"
+#include "RenderProtocol.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -54,7 +56,12 @@ int fileText(const QString &path, const QByteArray &charset)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    const RenderedPage page = renderPage(bytes, charset);
+    RenderedPage page = renderPage(bytes, charset);
+    // The address's text comes through the renderer's reply: the file's meets the same bound.
+    RenderProtocol::fitToReply(page, bytes.size());
+    if (page.textCut)
+        return fail(
+            QStringLiteral("%1: %2").arg(QString::fromUtf8(RenderProtocol::TextCutReason), path));
     if (!page.hasBody)
         return fail(QStringLiteral("%1 has no body").arg(path));
     return printText(page.bodyText);
