@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: once in the normal build, then again in a
 # clang build with AddressSanitizer and UndefinedBehaviorSanitizer, which also runs each
-# fuzzer for a short while; then the Windows stage (tools/windows/test-windows.sh).
+# fuzzer for a short while; between them, the tree-construction suite in optimised builds
+# (tools/test-optimised-builds.sh); last, the Windows stage (tools/windows/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/build.sh --test
 source tools/compiler-cache.sh
 (cd build && ctest --output-on-failure)
+bash tools/test-optimised-builds.sh
 
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRISVANE_SANITIZE=ON -DBRISVANE_FUZZ=ON -DBRISVANE_BENCH=OFF >/dev/null

@@ -1083,7 +1083,11 @@ bool HtmlTreeBuilder::adoptionAgency(std::string_view subject)
 
         // Steps 4.15-4.17.
         HtmlElement *replacement = cloneElement(formatting);
-        while (HtmlNode *child = furthestBlock->firstChild) {
+        // Read through the node type, as detach() writes it: GCC 12 at -O3, or with link-time
+        // optimisation, takes a read through the element type to be independent of that write
+        // and hoists it out of the loop, which then never ends (docs/gcc-hoisted-child-read.md).
+        HtmlNode *block = furthestBlock;
+        while (HtmlNode *child = block->firstChild) {
             WorkCounter::add();
             appendChild(replacement, child);
         }
