@@ -9,4 +9,8 @@
 // the one heap, large blocks included, and what the heap grows to it keeps: fit for a program
 // that runs for seconds, not for a window left open all day. Does nothing where the C library
 // is not glibc.
+//
+// The advice covers the heap as it stands after this call, about 32 MiB, which holds a whole
+// lookup (ten cities peak at 18 MB resident). The kernel gives each later growth of the heap a
+// mapping of its own, without the advice, so memory past that faults in 4 KiB pages again.
 void BackHeapWithHugePages();
