@@ -4,25 +4,20 @@
 
 #include <algorithm>
 
-namespace {
-
-// The domain a per-domain bound counts against: "example.com" for ".example.com" too.
-QString domainKey(const QNetworkCookie &cookie)
-{
-    QString domain = cookie.domain();
-    if (domain.startsWith(QLatin1Char('.')))
-        domain.remove(0, 1);
-    return domain.toLower();
-}
-
-} // namespace
-
 size_t qHash(const CookieCollector::Key &key, size_t seed)
 {
     return qHashMulti(seed, key.name, key.domain, key.path);
 }
 
 CookieCollector::CookieCollector(Keep keep, const QDateTime &now) : m_keep(keep), m_now(now) {}
+
+QString CookieCollector::domainOf(const QNetworkCookie &cookie)
+{
+    QString domain = cookie.domain();
+    if (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    return domain.toLower();
+}
 
 bool CookieCollector::keepable(const QNetworkCookie &cookie) const
 {
@@ -45,7 +40,7 @@ bool CookieCollector::offer(const QNetworkCookie &cookie)
     m_seen.insert(key);
     if (!keepable(cookie))
         return true;
-    qsizetype &inDomain = m_perDomain[domainKey(cookie)];
+    qsizetype &inDomain = m_perDomain[domainOf(cookie)];
     if (inDomain >= MaxCookiesPerDomain)
         return true;
     ++inDomain;

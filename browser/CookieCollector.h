@@ -31,6 +31,10 @@ public:
     bool isFull() const { return m_newestFirst.size() >= MaxCookies; }
     QList<QNetworkCookie> oldestFirst() const;
 
+    // The domain a cookie is kept for, which its per-domain bound counts against: in small
+    // letters, "example.com" for ".example.com" too.
+    static QString domainOf(const QNetworkCookie &cookie);
+
     // `newer` set on top of `older`, each oldest first, as a Set-Cookie would: oldest first.
     static QList<QNetworkCookie> merged(const QList<QNetworkCookie> &older,
                                         const QList<QNetworkCookie> &newer, Keep keep,

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool isSecureAddress(const QUrl &url)
-{
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-}
-
 // Prefixes are matched in any case, so "__host-" cannot slip past the rule for "__Host-".
 bool hasPrefix(const QByteArray &name, QByteArrayView prefix)
 {
@@ -37,7 +32,41 @@ CookieRefusal domainRefusal(const QString &attribute, const QUrl &from)
     return addresses && domain != host ? CookieRefusal::AddressMismatch : CookieRefusal::None;
 }
 
+// https://www.rfc-editor.org/rfc/rfc6265#section-5.1.3
+bool domainMatches(const QString &string, const QString &domain)
+{
+    if (string == domain)
+        return true;
+    return string.endsWith(domain) && string.size() > domain.size() &&
+           string.at(string.size() - domain.size() - 1) == QLatin1Char('.') &&
+           QHostAddress(string).isNull();
+}
+
+// https://www.rfc-editor.org/rfc/rfc6265#section-5.1.4
+bool pathMatches(const QString &requestPath, const QString &cookiePath)
+{
+    if (requestPath == cookiePath)
+        return true;
+    return requestPath.startsWith(cookiePath) &&
+           (cookiePath.endsWith(QLatin1Char('/')) ||
+            requestPath.at(cookiePath.size()) == QLatin1Char('/'));
+}
+
 } // namespace
+
+bool isSecureAddress(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+bool overwritesSecureCookie(const QNetworkCookie &cookie, const QNetworkCookie &secure)
+{
+    const QString domain = CookieCollector::domainOf(cookie);
+    const QString secureDomain = CookieCollector::domainOf(secure);
+    return cookie.name() == secure.name() &&
+           (domainMatches(domain, secureDomain) || domainMatches(secureDomain, domain)) &&
+           pathMatches(cookie.path(), secure.path());
+}
 
 CookieRefusal cookieRefusal(const QNetworkCookie &cookie, const QUrl &from)
 {

@@ -18,3 +18,12 @@ enum class CookieRefusal
 };
 
 CookieRefusal cookieRefusal(const QNetworkCookie &cookie, const QUrl &from);
+
+// What RFC 6265bis calls a secure protocol: https.
+bool isSecureAddress(const QUrl &url);
+
+// Whether `cookie`, set from an address that is not https, would overwrite `secure`, a Secure
+// cookie already kept, which a browser refuses (RFC 6265bis 5.7, the step on secure-only
+// cookies): the same name, a domain that domain-matches the other's either way, and a path that
+// path-matches the Secure cookie's. Judged on both as kept, their domain and path filled in.
+bool overwritesSecureCookie(const QNetworkCookie &cookie, const QNetworkCookie &secure);

@@ -4,10 +4,21 @@
 #include "CookieRules.h"
 
 #include <QDateTime>
+#include <QMultiHash>
+
+#include <algorithm>
 
 bool ProfileCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // What a cookie from this address may not overwrite, by name.
+    QMultiHash<QByteArray, QNetworkCookie> secureCookies;
+    if (!isSecureAddress(url)) {
+        for (const QNetworkCookie &kept : allCookies()) {
+            if (kept.isSecure())
+                secureCookies.insert(kept.name(), kept);
+        }
+    }
     QList<QNetworkCookie> accepted;
     bool added = false;
     for (QNetworkCookie cookie : cookieList) {
@@ -15,6 +26,11 @@ bool ProfileCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList
             continue;
         cookie.normalize(url);
         if (!validateCookie(cookie, url))
+            continue;
+        const auto [first, last] = secureCookies.equal_range(cookie.name());
+        if (std::any_of(first, last, [&](const QNetworkCookie &secure) {
+                return overwritesSecureCookie(cookie, secure);
+            }))
             continue;
         accepted.append(cookie);
         // The newest cookie is always kept; only an expired one merely deletes.

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QUrl Site(QStringLiteral("http://127.0.0.1/"));
@@ -79,6 +81,8 @@ private slots:
     void workGrowsWithTheFile();
     void setCookie_data();
     void setCookie();
+    void setCookieOverSecure_data();
+    void setCookieOverSecure();
     void numbersOutOfRange_data();
     void numbersOutOfRange();
 
@@ -365,6 +369,65 @@ void TestBrowserProfile::setCookie()
         QVERIFY2(jar.cookiesForUrl(QUrl(to)).size() == 1, qPrintable(to));
     for (const QString &to : notSentTo)
         QVERIFY2(jar.cookiesForUrl(QUrl(to)).isEmpty(), qPrintable(to));
+}
+
+void TestBrowserProfile::setCookieOverSecure_data()
+{
+    QTest::addColumn<QByteArray>("secure"); // set first, from https://a.example.com/
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("taken");
+
+    const QString a = QStringLiteral("http://a.example.com/");
+    const QByteArray secure = "x=1; Secure; Path=/";
+    QTest::newRow("same name, domain and path, from http")
+        << secure << a << QByteArray("x=2; Path=/") << false;
+    QTest::newRow("deleting it from http")
+        << secure << a << QByteArray("x=2; Path=/; Max-Age=0") << false;
+    QTest::newRow("a path below its path") << secure << a << QByteArray("x=2; Path=/deep") << false;
+    QTest::newRow("a domain its domain falls under")
+        << secure << a << QByteArray("x=2; Path=/; Domain=example.com") << false;
+    QTest::newRow("a host under its domain")
+        << QByteArray("x=1; Secure; Path=/; Domain=example.com")
+        << QStringLiteral("http://b.example.com/") << QByteArray("x=2; Path=/") << false;
+    QTest::newRow("a path above its path")
+        << QByteArray("x=1; Secure; Path=/deep") << a << QByteArray("x=2; Path=/") << true;
+    QTest::newRow("another host") << secure << QStringLiteral("http://b.example.com/")
+                                  << QByteArray("x=2; Path=/") << true;
+    QTest::newRow("another name") << secure << a << QByteArray("y=2; Path=/") << true;
+    QTest::newRow("same name, domain and path, from https")
+        << secure << QStringLiteral("https://a.example.com/") << QByteArray("x=2; Path=/") << true;
+}
+
+// An address that is not https may not set a cookie over a Secure one of the same name whose
+// domain and path it would reach (RFC 6265bis, the storage model's step on secure-only
+// cookies): a plain http page could otherwise replace or delete what only https may set.
+void TestBrowserProfile::setCookieOverSecure()
+{
+    QFETCH(QByteArray, secure);
+    QFETCH(QString, from);
+    QFETCH(QByteArray, header);
+    QFETCH(bool, taken);
+
+    ProfileCookieJar jar;
+    const QUrl secureA(QStringLiteral("https://a.example.com/deep/page"));
+    QVERIFY(jar.setCookiesFromUrl(QNetworkCookie::parseCookies(secure), secureA));
+    const QList<QNetworkCookie> later = QNetworkCookie::parseCookies(header);
+    QCOMPARE(later.size(), 1);
+    jar.setCookiesFromUrl(later, QUrl(from));
+
+    QCOMPARE(jar.changes().size(), taken ? 2 : 1); // a refused cookie is not saved
+    const QList<QNetworkCookie> kept = jar.cookies();
+    QCOMPARE(std::any_of(kept.cbegin(), kept.cend(),
+                         [](const QNetworkCookie &cookie) { return cookie.value() == "2"; }),
+             taken);
+    if (taken)
+        return;
+    QCOMPARE(jar.cookies().size(), 1);
+    const QList<QNetworkCookie> sent = jar.cookiesForUrl(secureA);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.constFirst().value(), QByteArray("1"));
+    QVERIFY(sent.constFirst().isSecure());
 }
 
 void TestBrowserProfile::numbersOutOfRange_data()
