@@ -16,12 +16,15 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
 const QString FileName = QStringLiteral("profile.json");
-// Far above the bounds' worst case (3,000 cookies of 4 KiB); a larger file is not ours.
+// Far above the bounds' worst case (3,000 cookies of 4 KiB, and the visits); a larger file is
+// not ours.
 constexpr qint64 MaxFileBytes = 32 * 1024 * 1024;
 // Another process holds the lock only while it writes a small file.
 constexpr int LockWaitMs = 2000;
@@ -44,6 +47,50 @@ std::optional<QDateTime> timeFromJson(const QJsonValue &value)
     if (!value.isDouble() || !(ms >= 0 && ms <= LastMs))
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+}
+
+using Visit = std::pair<QString, QDateTime>; // home page address, when
+
+// The visits of the last day, the newest BrowserProfile::MaxVisits of them. Linear in their
+// number: nth_element is, on average, where a sort would not be.
+QHash<QString, QDateTime> recentVisits(QList<Visit> visits, const QDateTime &now)
+{
+    WorkCounter::add(visits.size());
+    // One from the future is not believed: it would put off first visits for good.
+    visits.removeIf([&](const Visit &visit) {
+        return visit.second > now || visit.second.secsTo(now) >= VisitLifeSeconds;
+    });
+    if (visits.size() > BrowserProfile::MaxVisits) {
+        WorkCounter::add(visits.size());
+        std::nth_element(visits.begin(), visits.begin() + BrowserProfile::MaxVisits, visits.end(),
+                         [](const Visit &a, const Visit &b) { return a.second > b.second; });
+        visits.resize(BrowserProfile::MaxVisits);
+    }
+    QHash<QString, QDateTime> recent;
+    recent.reserve(visits.size());
+    for (const Visit &visit : std::as_const(visits)) {
+        if (visit.second > recent.value(visit.first))
+            recent.insert(visit.first, visit.second);
+    }
+    return recent;
+}
+
+// A string as JSON text: quote, backslash and control characters escaped, the rest UTF-8.
+void appendJsonString(QByteArray &json, const QString &text)
+{
+    json += '"';
+    for (const char byte : text.toUtf8()) {
+        if (byte == '"' || byte == '\\') {
+            json += '\\';
+            json += byte;
+        } else if (uchar(byte) < 0x20) {
+            json += "\\u00";
+            json += QByteArray::number(uchar(byte), 16).rightJustified(2, '0');
+        } else {
+            json += byte;
+        }
+    }
+    json += '"';
 }
 
 } // namespace
@@ -159,13 +206,15 @@ BrowserProfile::Stored BrowserProfile::readFile(bool &readable) const
     }
     stored.cookies = collector.oldestFirst();
     const QJsonObject visits = object.value(QStringLiteral("visits")).toObject();
+    // One entry a site: Qt's parser keeps the last of a key given twice.
+    QList<Visit> times;
+    times.reserve(visits.size());
     for (auto visit = visits.begin(); visit != visits.end(); ++visit) {
         WorkCounter::add();
-        const std::optional<QDateTime> when = timeFromJson(visit.value());
-        // One from the future is not believed: it would put off first visits for good.
-        if (when && *when <= now && when->secsTo(now) < VisitLifeSeconds)
-            stored.visits.insert(visit.key(), *when);
+        if (const std::optional<QDateTime> when = timeFromJson(visit.value()))
+            times.append({visit.key(), *when});
     }
+    stored.visits = recentVisits(std::move(times), now);
     if (const std::optional<QDateTime> verification =
             timeFromJson(object.value(QStringLiteral("verificationAskedAt"))))
         stored.verificationAskedAt = *verification;
@@ -219,9 +268,16 @@ bool BrowserProfile::save()
     stored.cookies = CookieCollector::merged(stored.cookies, m_cookies->changes(),
                                              CookieCollector::Keep::Persistent, now);
     for (auto visit = m_visits.cbegin(); visit != m_visits.cend(); ++visit) {
+        WorkCounter::add();
         if (visit.value() > stored.visits.value(visit.key()))
             stored.visits.insert(visit.key(), visit.value());
     }
+    // One entry a site, so that the bound counts sites.
+    QList<Visit> visits;
+    visits.reserve(stored.visits.size());
+    for (auto visit = stored.visits.cbegin(); visit != stored.visits.cend(); ++visit)
+        visits.append({visit.key(), visit.value()});
+    stored.visits = recentVisits(std::move(visits), now);
     if (m_verificationAskedAt > stored.verificationAskedAt)
         stored.verificationAskedAt = m_verificationAskedAt;
     if (!write(stored))
@@ -242,26 +298,35 @@ bool BrowserProfile::save()
     return true;
 }
 
+// The file's text is written here in one pass: a QJsonObject keeps its keys sorted, so building
+// the visits by insert moved the entries after each one, the square of their number in all.
 bool BrowserProfile::write(const Stored &stored)
 {
-    QJsonArray cookies;
+    QByteArray json = "{\"cookies\":[";
+    const char *separator = "";
     for (const QNetworkCookie &cookie : stored.cookies) {
         WorkCounter::add();
-        cookies.append(QString::fromUtf8(cookie.toRawForm(QNetworkCookie::Full)));
+        json += std::exchange(separator, ",");
+        appendJsonString(json, QString::fromUtf8(cookie.toRawForm(QNetworkCookie::Full)));
     }
-    QJsonObject visits;
-    for (auto visit = stored.visits.cbegin(); visit != stored.visits.cend(); ++visit)
-        visits.insert(visit.key(), double(visit.value().toMSecsSinceEpoch()));
-    QJsonObject object{{QStringLiteral("cookies"), cookies}, {QStringLiteral("visits"), visits}};
+    json += "],\"visits\":{";
+    separator = "";
+    for (auto visit = stored.visits.cbegin(); visit != stored.visits.cend(); ++visit) {
+        WorkCounter::add();
+        json += std::exchange(separator, ",");
+        appendJsonString(json, visit.key());
+        json += ':' + QByteArray::number(visit.value().toMSecsSinceEpoch());
+    }
+    json += '}';
     if (stored.verificationAskedAt.isValid())
-        object.insert(QStringLiteral("verificationAskedAt"),
-                      double(stored.verificationAskedAt.toMSecsSinceEpoch()));
+        json += ",\"verificationAskedAt\":" +
+                QByteArray::number(stored.verificationAskedAt.toMSecsSinceEpoch());
+    json += '}';
 
     QSaveFile file(filePath());
     const bool written = file.open(QIODevice::WriteOnly) &&
                          file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 &&
-                         file.commit();
+                         file.write(json) == json.size() && file.commit();
     if (!written)
         warnOnce(QStringLiteral("the browser profile %1 could not be written: %2")
                      .arg(QDir::toNativeSeparators(filePath()), file.errorString()));

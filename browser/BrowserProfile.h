@@ -23,6 +23,9 @@ class BrowserProfile : public QObject
     Q_OBJECT
 
 public:
+    // Like the cookies' bounds: the newest visits are kept, each for a day.
+    static constexpr int MaxVisits = 1000;
+
     explicit BrowserProfile(const QString &directory, QObject *parent = nullptr);
     ~BrowserProfile() override;
 

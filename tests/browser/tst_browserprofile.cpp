@@ -46,6 +46,31 @@ bool writeProfile(const QString &directory, const QJsonObject &content)
            file.write(QJsonDocument(content).toJson(QJsonDocument::Compact)) > 0;
 }
 
+// The profile file as a save left it.
+QJsonObject savedProfile(const QString &directory)
+{
+    QFile file(QDir(directory).filePath(QStringLiteral("profile.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString visitedSite(int i)
+{
+    return QStringLiteral("http://site%1.example").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+// Visits of `count` sites, site i a second later than site i - 1, the last a second ago.
+QJsonObject storedVisits(int count)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QJsonObject visits;
+    // In the order of the keys, so that each insert appends.
+    for (int i = 0; i < count; ++i)
+        visits.insert(visitedSite(i), double(now - 1000 * (count - i)));
+    return visits;
+}
+
 QJsonArray storedCookies(int count, const QString &shape)
 {
     QJsonArray cookies;
@@ -63,6 +88,14 @@ QJsonArray storedCookies(int count, const QString &shape)
     return cookies;
 }
 
+QJsonObject storedProfile(int count, const QString &shape)
+{
+    if (shape == QLatin1String("visits, a site each"))
+        return {{QStringLiteral("cookies"), QJsonArray()},
+                {QStringLiteral("visits"), storedVisits(count)}};
+    return {{QStringLiteral("cookies"), storedCookies(count, shape)}};
+}
+
 } // namespace
 
 class TestBrowserProfile : public QObject
@@ -75,8 +108,12 @@ private slots:
     void twoProcessesWritingAtOnce();
     void badFileIsSetAside_data();
     void badFileIsSetAside();
+    void writtenAsRead_data();
+    void writtenAsRead();
     void bounds_data();
     void bounds();
+    void visitBounds_data();
+    void visitBounds();
     void workGrowsWithTheFile_data();
     void workGrowsWithTheFile();
     void setCookie_data();
@@ -203,6 +240,46 @@ void TestBrowserProfile::badFileIsSetAside()
     QCOMPARE(cookieNames(reread.cookieJar()->cookiesForUrl(Site)), QStringList{"fresh"});
 }
 
+void TestBrowserProfile::writtenAsRead_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("readBack");
+
+    QTest::newRow("plain") << QByteArray("v") << QByteArray("v");
+    QTest::newRow("quote and backslash") << QByteArray(R"(a"b\c)") << QByteArray(R"(a"b\c)");
+    QTest::newRow("UTF-8") << QByteArray("\xe4\xb8\xad") << QByteArray("\xe4\xb8\xad");
+    // Stored as text, a byte that is no UTF-8 becomes U+FFFD.
+    QTest::newRow("not UTF-8") << QByteArray("a\xff") << QByteArray("a\xef\xbf\xbd");
+    QTest::newRow("a control character") << QByteArray("a\x01z") << QByteArray("a\x01z");
+}
+
+// What a save writes, the next run reads back whole.
+void TestBrowserProfile::writtenAsRead()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, readBack);
+
+    QTemporaryDir directory;
+    {
+        BrowserProfile profile(directory.path());
+        QNetworkCookie stored("x", value);
+        stored.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(3600));
+        profile.cookieJar()->setCookiesFromUrl({stored}, Site);
+        QCOMPARE(profile.cookieJar()->cookies().size(), 1);
+        profile.recordVisit(QUrl(QStringLiteral("http://site.example/s?wd=x")));
+        profile.recordVerification();
+        QVERIFY(profile.save());
+    }
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const BrowserProfile reread(directory.path());
+    const QList<QNetworkCookie> cookies = reread.cookieJar()->cookiesForUrl(Site);
+    QCOMPARE(cookies.size(), 1);
+    QCOMPARE(cookies.constFirst().value(), readBack);
+    QVERIFY(!reread.wantsFirstVisit(QUrl(QStringLiteral("http://site.example/s"))));
+    QVERIFY(reread.verificationAskedAt().isValid());
+}
+
 void TestBrowserProfile::bounds_data()
 {
     QTest::addColumn<int>("domains");
@@ -242,6 +319,44 @@ void TestBrowserProfile::bounds()
                 .contains(QStringLiteral("c%1").arg(perDomain - 1)) == (kept > 0));
 }
 
+void TestBrowserProfile::visitBounds_data()
+{
+    QTest::addColumn<int>("inFile");
+
+    QTest::newRow("one below the bound") << BrowserProfile::MaxVisits - 1;
+    QTest::newRow("at the bound") << BrowserProfile::MaxVisits;
+    QTest::newRow("three times the bound") << 3 * BrowserProfile::MaxVisits;
+}
+
+// Visits are kept as cookies are: the newest, up to a bound, as the file is read and saved.
+void TestBrowserProfile::visitBounds()
+{
+    QFETCH(int, inFile);
+
+    QTemporaryDir directory;
+    QVERIFY(writeProfile(directory.path(), {{QStringLiteral("visits"), storedVisits(inFile)}}));
+    BrowserProfile profile(directory.path());
+    for (int i = 0; i < inFile; ++i) {
+        const bool dropped = i < inFile - BrowserProfile::MaxVisits;
+        QVERIFY2(profile.wantsFirstVisit(QUrl(visitedSite(i) + QStringLiteral("/s"))) == dropped,
+                 qPrintable(visitedSite(i)));
+    }
+
+    // One visit more: the oldest goes from the file.
+    const QUrl newest(QStringLiteral("http://newest.example/s"));
+    profile.recordVisit(newest);
+    QVERIFY(profile.save());
+    const QJsonObject visits =
+        savedProfile(directory.path()).value(QStringLiteral("visits")).toObject();
+    QCOMPARE(visits.size(), std::min(inFile + 1, BrowserProfile::MaxVisits));
+    QVERIFY(visits.contains(QStringLiteral("http://newest.example")));
+    for (int i = 0; i < inFile; ++i)
+        QVERIFY2(visits.contains(visitedSite(i)) == (i >= inFile + 1 - BrowserProfile::MaxVisits),
+                 qPrintable(visitedSite(i)));
+    const BrowserProfile reread(directory.path());
+    QVERIFY(!reread.wantsFirstVisit(newest));
+}
+
 void TestBrowserProfile::workGrowsWithTheFile_data()
 {
     QTest::addColumn<QString>("shape");
@@ -253,10 +368,12 @@ void TestBrowserProfile::workGrowsWithTheFile_data()
     // Each older copy is superseded by the newest.
     QTest::newRow("one cookie set over and over") << QStringLiteral("one cookie set over and over");
     QTest::newRow("all expired") << QStringLiteral("all expired");
+    // Every visit read, the newest kept up to their bound.
+    QTest::newRow("visits, a site each") << QStringLiteral("visits, a site each");
 }
 
-// Start-up and save of a profile of N and of 4N cookies: the work may grow with the file, not
-// with its square.
+// Start-up and save of a profile of N and of 4N cookies or visits: the work may grow with the
+// file, not with its square.
 void TestBrowserProfile::workGrowsWithTheFile()
 {
     QFETCH(QString, shape);
@@ -264,8 +381,7 @@ void TestBrowserProfile::workGrowsWithTheFile()
     constexpr int N = 2500;
     quint64 work[2] = {};
     for (int run = 0; run < 2; ++run) {
-        const QJsonObject content{
-            {QStringLiteral("cookies"), storedCookies(N << (2 * run), shape)}};
+        const QJsonObject content = storedProfile(N << (2 * run), shape);
         QTemporaryDir directory;
         QVERIFY(writeProfile(directory.path(), content));
         const WorkCounter::Measure measure;
@@ -275,6 +391,11 @@ void TestBrowserProfile::workGrowsWithTheFile()
         QVERIFY(profile.save());
         work[run] = measure.steps();
         QVERIFY(profile.cookieJar()->cookies().size() <= CookieCollector::MaxCookies + 1);
+        const QJsonObject saved = savedProfile(directory.path());
+        QVERIFY(saved.value(QStringLiteral("cookies")).toArray().size() <=
+                CookieCollector::MaxCookies + 1);
+        QVERIFY(saved.value(QStringLiteral("visits")).toObject().size() <=
+                BrowserProfile::MaxVisits);
     }
     QVERIFY2(work[0] >= 1 && work[1] <= 6 * work[0],
              qPrintable(QStringLiteral("%1 steps, then %2").arg(work[0]).arg(work[1])));
