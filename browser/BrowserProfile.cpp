@@ -7,17 +7,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
 #include <QNetworkCookie>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -93,6 +96,46 @@ void appendJsonString(QByteArray &json, const QString &text)
     json += '"';
 }
 
+// The copies set aside, newest first, by the time and the number in their names.
+QStringList corruptCopiesNewestFirst(const QString &directory)
+{
+    static const QRegularExpression copyName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(FileName) +
+        QStringLiteral(R"(\.corrupt-(\d{8}T\d{6}Z)(?:-(\d+))?)")));
+    struct Copy
+    {
+        QString name;
+        QString time;
+        int number = 1;
+    };
+    QList<Copy> copies;
+    const QStringList names = QDir(directory).entryList({FileName + QStringLiteral(".corrupt-*")},
+                                                        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = copyName.match(name);
+        if (match.hasMatch())
+            copies.append({name, match.captured(1),
+                           match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
+        return std::tie(a.time, a.number) > std::tie(b.time, b.number);
+    });
+    QStringList newestFirst;
+    for (const Copy &copy : std::as_const(copies))
+        newestFirst.append(copy.name);
+    return newestFirst;
+}
+
+// Keeps the copy just made and the newest of the others, to the bound; by name, not by the
+// clock, which may have been set back since an older copy was made.
+void removeOldCopies(const QString &directory, const QString &justMade)
+{
+    QStringList others = corruptCopiesNewestFirst(directory);
+    others.removeOne(justMade);
+    for (qsizetype i = BrowserProfile::KeptCorruptCopies - 1; i < others.size(); ++i)
+        QFile::remove(QDir(directory).filePath(others.at(i)));
+}
+
 } // namespace
 
 struct BrowserProfile::Stored
@@ -100,6 +143,19 @@ struct BrowserProfile::Stored
     QList<QNetworkCookie> cookies;
     QHash<QString, QDateTime> visits;
     QDateTime verificationAskedAt;
+};
+
+struct BrowserProfile::Reading
+{
+    enum class Outcome
+    {
+        Read,        // or there is no file yet
+        Unreadable,  // opening or reading it failed: it stays, it may hold the user's cookies
+        NotAProfile, // what it holds is no profile: it is set aside
+    };
+    Outcome outcome = Outcome::Read;
+    QString error; // why it was unreadable
+    Stored stored;
 };
 
 BrowserProfile::BrowserProfile(const QString &directory, QObject *parent)
@@ -140,29 +196,27 @@ void BrowserProfile::open()
 {
     if (m_directory.isEmpty() || !QFile::exists(filePath()))
         return;
-    bool readable = false;
-    Stored stored;
+    std::optional<Reading> reading;
 #ifndef Q_OS_WIN
     // A save replaces the file whole, by a rename, so a read beside it sees one file or the
     // other. Taking the lock would write and sync a file before every lookup could start.
-    stored = readFile(readable);
+    reading = readFile();
 #endif
-    if (!readable) {
+    if (!reading || reading->outcome != Reading::Outcome::Read) {
         // Read under the lock on Windows, which cannot replace a file that another process
         // holds open: a read beside another run's save would make that save fail. A bad file
         // is set aside only under the lock, where no other run can have just replaced it.
         QLockFile lockFile(filePath() + QStringLiteral(".lock"));
         const bool locked = lock(lockFile);
-        stored = readFile(readable);
-        if (!readable) {
-            if (locked)
-                setAside();
-            stored = {};
-        }
+        reading = readFile();
+        if (reading->outcome == Reading::Outcome::NotAProfile && locked)
+            setAside();
+        else if (reading->outcome == Reading::Outcome::Unreadable)
+            warnUnreadable(reading->error);
     }
-    m_cookies->setCookies(stored.cookies);
-    m_visits = stored.visits;
-    m_verificationAskedAt = stored.verificationAskedAt;
+    m_cookies->setCookies(reading->stored.cookies);
+    m_visits = reading->stored.visits;
+    m_verificationAskedAt = reading->stored.verificationAskedAt;
 }
 
 bool BrowserProfile::lock(QLockFile &lockFile)
@@ -175,23 +229,34 @@ bool BrowserProfile::lock(QLockFile &lockFile)
     return false;
 }
 
-BrowserProfile::Stored BrowserProfile::readFile(bool &readable) const
+// Only content that is no profile counts as corrupt; a file that could not be opened or read
+// may be fine the next time, and still holds the user's cookies.
+BrowserProfile::Reading BrowserProfile::readFile() const
 {
-    Stored stored;
+    Reading reading;
     QFile file(filePath());
-    if (!file.exists()) {
-        readable = true;
-        return stored;
-    }
-    readable = false;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileBytes)
-        return stored;
+    if (!file.exists())
+        return reading;
+    const auto unreadable = [&] {
+        reading.outcome = Reading::Outcome::Unreadable;
+        reading.error = file.errorString();
+        return reading;
+    };
+    reading.outcome = Reading::Outcome::NotAProfile;
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
+    if (file.size() > MaxFileBytes)
+        return reading;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return unreadable();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return stored;
+        return reading;
     const QJsonObject object = document.object();
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    Stored &stored = reading.stored;
     // Newest last: read from the end, a full store needs nothing older.
     const QJsonArray cookies = object.value(QStringLiteral("cookies")).toArray();
     CookieCollector collector(CookieCollector::Keep::Persistent, now);
@@ -218,22 +283,39 @@ BrowserProfile::Stored BrowserProfile::readFile(bool &readable) const
     if (const std::optional<QDateTime> verification =
             timeFromJson(object.value(QStringLiteral("verificationAskedAt"))))
         stored.verificationAskedAt = *verification;
-    readable = true;
-    return stored;
+    reading.outcome = Reading::Outcome::Read;
+    return reading;
 }
 
 void BrowserProfile::setAside()
 {
     const QString path = filePath();
-    const QString aside = path + QStringLiteral(".corrupt");
-    QFile::remove(aside);
-    const bool moved = QFile::rename(path, aside) || QFile::remove(path);
+    const QString stamped = path + QStringLiteral(".corrupt-") +
+                            QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'");
+    QString aside = stamped;
+    for (int number = 2; QFileInfo::exists(aside); ++number)
+        aside = stamped + u'-' + QString::number(number);
+    const bool moved = QFile::rename(path, aside);
+    if (moved) {
+        // It holds the user's cookies as much as the profile did.
+        QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner);
+        removeOldCopies(m_directory, QFileInfo(aside).fileName());
+    } else {
+        QFile::remove(path);
+    }
     warnOnce(moved ? QStringLiteral("the browser profile %1 could not be read; it was set aside "
                                     "as %2 and an empty one is used")
                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside))
                    : QStringLiteral("the browser profile %1 could not be read; an empty one is "
                                     "used for this run")
                          .arg(QDir::toNativeSeparators(path)));
+}
+
+void BrowserProfile::warnUnreadable(const QString &error)
+{
+    warnOnce(QStringLiteral("the browser profile %1 could not be read (%2); it is left as it is, "
+                            "and this run keeps its cookies in memory")
+                 .arg(QDir::toNativeSeparators(filePath()), error));
 }
 
 bool BrowserProfile::save()
@@ -258,12 +340,19 @@ bool BrowserProfile::save()
     if (!lock(lockFile))
         return false;
 
-    bool readable = false;
-    Stored stored = readFile(readable);
-    if (!readable) {
+    Reading reading = readFile();
+    switch (reading.outcome) {
+    case Reading::Outcome::Read:
+        break;
+    case Reading::Outcome::NotAProfile:
         setAside();
-        stored = {};
+        break;
+    case Reading::Outcome::Unreadable:
+        // Writing over it would lose what it holds; the changes wait for a save that can read.
+        warnUnreadable(reading.error);
+        return false;
     }
+    Stored &stored = reading.stored;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     stored.cookies = CookieCollector::merged(stored.cookies, m_cookies->changes(),
                                              CookieCollector::Keep::Persistent, now);

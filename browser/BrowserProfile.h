@@ -16,8 +16,11 @@ class QUrl;
 // With a directory, the profile lives in its file there, written atomically and readable by
 // the user only. Two processes may share it: each save takes a lock, re-reads the file and
 // merges this process's changes into it, so neither loses the other's cookies. A missing file
-// starts an empty profile; an unreadable or corrupt one too, after it is set aside with one
-// warning. Without a directory nothing is kept on disk.
+// starts an empty profile; so does one whose content is no profile, after it is set aside with
+// one warning (the last few such copies are kept). A file that cannot be read for another
+// reason (no permission, too many open files) is left as it is, with one warning: the run keeps
+// its cookies in memory, and no save replaces the file until it can be read and merged into.
+// Without a directory nothing is kept on disk.
 class BrowserProfile : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,7 @@ class BrowserProfile : public QObject
 public:
     // Like the cookies' bounds: the newest visits are kept, each for a day.
     static constexpr int MaxVisits = 1000;
+    static constexpr int KeptCorruptCopies = 3;
 
     explicit BrowserProfile(const QString &directory, QObject *parent = nullptr);
     ~BrowserProfile() override;
@@ -46,11 +50,13 @@ public:
 
 private:
     struct Stored;
+    struct Reading;
 
     void open();
     bool lock(QLockFile &lockFile);
-    Stored readFile(bool &readable) const;
+    Reading readFile() const;
     void setAside();
+    void warnUnreadable(const QString &error);
     bool write(const Stored &stored);
     void warnOnce(const QString &warning);
 

@@ -19,6 +19,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QUrl Site(QStringLiteral("http://127.0.0.1/"));
@@ -53,6 +57,13 @@ QJsonObject savedProfile(const QString &directory)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The copies of corrupt profiles set aside in `directory`, by name.
+QStringList corruptCopies(const QString &directory)
+{
+    return QDir(directory).entryList({QStringLiteral("profile.json.corrupt*")},
+                                     QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString visitedSite(int i)
@@ -108,6 +119,10 @@ private slots:
     void twoProcessesWritingAtOnce();
     void badFileIsSetAside_data();
     void badFileIsSetAside();
+    void corruptProfilesInARow_data();
+    void corruptProfilesInARow();
+    void unreadableFileIsLeftAlone_data();
+    void unreadableFileIsLeftAlone();
     void writtenAsRead_data();
     void writtenAsRead();
     void bounds_data();
@@ -196,7 +211,7 @@ void TestBrowserProfile::twoProcessesWritingAtOnce()
 
 void TestBrowserProfile::badFileIsSetAside_data()
 {
-    QTest::addColumn<QByteArray>("content"); // empty: a folder stands where the file goes
+    QTest::addColumn<QByteArray>("content");
 
     QTest::newRow("not JSON") << QByteArray("{\"cookies\": [\"a=1");
     QTest::newRow("JSON, not an object") << QByteArray("[1, 2, 3]");
@@ -204,7 +219,6 @@ void TestBrowserProfile::badFileIsSetAside_data()
     QTest::newRow("a number beyond a double")
         << QByteArray("{\"cookies\": [], \"verificationAskedAt\": 1e400}");
     QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe\x01junk", 8);
-    QTest::newRow("unreadable: a folder") << QByteArray();
 }
 
 void TestBrowserProfile::badFileIsSetAside()
@@ -213,31 +227,125 @@ void TestBrowserProfile::badFileIsSetAside()
 
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("profile.json"));
-    if (content.isEmpty()) {
-        QVERIFY(QDir().mkdir(path));
-    } else {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be read")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     BrowserProfile profile(directory.path());
     QVERIFY(profile.cookieJar()->cookiesForUrl(Site).isEmpty());
-    const QString aside = path + QStringLiteral(".corrupt");
-    QVERIFY(QFileInfo::exists(aside));
-    if (!content.isEmpty()) {
-        QFile kept(aside);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), content);
-    }
+    const QStringList aside = corruptCopies(directory.path());
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^profile\.json\.corrupt-\d{8}T\d{6}Z$)"))
+                 .match(aside.constFirst())
+                 .hasMatch(),
+             qPrintable(aside.constFirst()));
+    QFile kept(directory.filePath(aside.constFirst()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
 
     // The lookup goes on, and its cookies are kept in a fresh file.
     profile.cookieJar()->setCookiesFromUrl(cookie("fresh"), Site);
     QVERIFY(profile.save());
     const BrowserProfile reread(directory.path());
     QCOMPARE(cookieNames(reread.cookieJar()->cookiesForUrl(Site)), QStringList{"fresh"});
+}
+
+void TestBrowserProfile::corruptProfilesInARow_data()
+{
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("two") << 2;
+    QTest::newRow("five, in the same second or not") << 5;
+}
+
+// Each corrupt profile is kept for a look, up to the last few; the oldest go.
+void TestBrowserProfile::corruptProfilesInARow()
+{
+    QFETCH(int, count);
+
+    QTemporaryDir directory;
+    QStringList contents;
+    for (int i = 0; i < count; ++i) {
+        contents.append(QStringLiteral("not a profile, #%1").arg(i));
+        QFile file(directory.filePath(QStringLiteral("profile.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents.constLast().toUtf8());
+        file.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("set aside")));
+        const BrowserProfile profile(directory.path());
+    }
+
+    const QStringList aside = corruptCopies(directory.path());
+    const int kept = std::min(count, BrowserProfile::KeptCorruptCopies);
+    QCOMPARE(aside.size(), kept);
+    QStringList keptContents;
+    for (const QString &name : aside) {
+        QFile copy(directory.filePath(name));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        keptContents.append(QString::fromUtf8(copy.readAll()));
+#ifdef Q_OS_UNIX
+        QCOMPARE(copy.permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+#endif
+    }
+    keptContents.sort();
+    QCOMPARE(keptContents, contents.mid(count - kept));
+}
+
+void TestBrowserProfile::unreadableFileIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("folder"); // or a file without read permission
+
+    QTest::newRow("a folder where the file goes") << true;
+    QTest::newRow("a file without read permission") << false;
+}
+
+// A file that cannot be read for a passing reason still holds the user's cookies: it is not
+// set aside, and no save replaces it until it can be read and merged into.
+void TestBrowserProfile::unreadableFileIsLeftAlone()
+{
+    QFETCH(bool, folder);
+
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("profile.json"));
+    if (folder) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+#ifdef Q_OS_UNIX
+        if (::geteuid() == 0)
+            QSKIP("root reads a file whatever its mode");
+#else
+        QSKIP("read permission is a matter of access rules here");
+#endif
+        BrowserProfile earlier(directory.path());
+        earlier.cookieJar()->setCookiesFromUrl(cookie("earlier"), Site);
+        QVERIFY(earlier.save());
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    }
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be read.*"
+                                                                         "left as it is")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    BrowserProfile profile(directory.path());
+    QVERIFY(profile.cookieJar()->cookies().isEmpty());
+    profile.cookieJar()->setCookiesFromUrl(cookie("fresh"), Site);
+    QVERIFY(!profile.save());
+    QCOMPARE(cookieNames(profile.cookieJar()->cookiesForUrl(Site)), QStringList{"fresh"});
+    QVERIFY(corruptCopies(directory.path()).isEmpty());
+    QCOMPARE(QFileInfo(path).isDir(), folder);
+
+    // Once the file can be read again, the next save merges into it.
+    if (folder)
+        QVERIFY(QDir(path).removeRecursively());
+    else
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(profile.save());
+    const BrowserProfile reread(directory.path());
+    const QStringList expected = folder ? QStringList{"fresh"} : QStringList{"earlier", "fresh"};
+    QCOMPARE(cookieNames(reread.cookieJar()->cookiesForUrl(Site)), expected);
 }
 
 void TestBrowserProfile::writtenAsRead_data()

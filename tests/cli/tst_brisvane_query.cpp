@@ -499,7 +499,10 @@ void TestBrisvaneQuery::profileIsKeptOrNot()
     QVERIFY2(corrupt.err.contains("set aside"), corrupt.err);
     QCOMPARE(corrupt.err.count('\n'), 1);
     QCOMPARE(homeVisits(), 4);
-    QVERIFY(QFile::exists(profile.filePath(QStringLiteral("profile.json.corrupt"))));
+    QCOMPARE(QDir(profile.path())
+                 .entryList({QStringLiteral("profile.json.corrupt-*")}, QDir::Files)
+                 .size(),
+             1);
 }
 
 void TestBrisvaneQuery::usageErrors_data()
