@@ -2,6 +2,7 @@
 
 #include "JudgePage.h"
 #include "LoadFailure.h"
+#include "PageEngine.h"
 #include "ResultLines.h"
 #include "SearchAddress.h"
 #include "TWebBrowser.h"
@@ -174,7 +175,7 @@ void TForm1::ComboBox_UrlKeyPress()
 
 void TForm1::WebBrowser1StatusTextChange(const QString &Text)
 {
-    if (Text != QStringLiteral("完成"))
+    if (Text != PageEngine::DoneText)
         return;
     try {
         const BrowserDocument document = WebBrowser1->Document();

@@ -10,9 +10,6 @@
 
 namespace {
 
-// The status text that ends every navigation.
-const QString DoneText = QStringLiteral("完成");
-
 QUrl homePageOf(const QUrl &url)
 {
     return url

@@ -4,6 +4,7 @@
 #include "PageLoad.h"
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 
@@ -43,6 +44,9 @@ public:
     explicit PageEngine(const BrowserSettings &settings = {}, QObject *parent = nullptr,
                         BrowserProfile *profile = nullptr);
     ~PageEngine() override;
+
+    // The status text that ends every navigation, good or failed; the window waits for it.
+    static inline const QString DoneText = QStringLiteral("完成");
 
     // The address is taken as typed: spaces and Chinese are percent-encoded as UTF-8.
     void navigate(const QString &address);

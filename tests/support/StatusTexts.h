@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-// The status text that ends a load, as the window waits for it.
+// The status text that ends a load, as the window waits for it. Spelled out rather than taken
+// from PageEngine::DoneText: the event must be exactly this text, whatever the engine holds.
 inline const QString Done = QStringLiteral("完成");
 
 // How many loads ended in a spy on a status-text signal.
