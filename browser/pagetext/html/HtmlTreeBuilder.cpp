@@ -1083,9 +1083,10 @@ bool HtmlTreeBuilder::adoptionAgency(std::string_view subject)
 
         // Steps 4.15-4.17.
         HtmlElement *replacement = cloneElement(formatting);
-        // Read through the node type, as detach() writes it: GCC 12 at -O3, or with link-time
-        // optimisation, takes a read through the element type to be independent of that write
-        // and hoists it out of the loop, which then never ends (docs/gcc-hoisted-child-read.md).
+        // Read through the node type, as detach() writes it: once detach() is inlined (MinGW,
+        // link-time optimisation), GCC 12 takes a read through the element type to be
+        // independent of that write and hoists it out of the loop, which then never ends
+        // (docs/gcc-hoisted-child-read.md).
         HtmlNode *block = furthestBlock;
         while (HtmlNode *child = block->firstChild) {
             WorkCounter::add();
