@@ -45,8 +45,17 @@ public:
     void setLastStartTag(std::string_view name);
 
 private:
-    // The tokenizer's states, but for character references, end tags in text and the
-    // "script" that escapes script data, which are each read ahead in one go.
+    // The tokenizer's states, named as the standard names them. These states have no value here,
+    // as each is read ahead in one go by the state before it:
+    // - character reference, named character reference, ambiguous ampersand, numeric character
+    //   reference, hexadecimal and decimal character reference start, hexadecimal and decimal
+    //   character reference, numeric character reference end: consumeCharacterReference(),
+    //   called from the data, RCDATA and attribute value states;
+    // - RCDATA, RAWTEXT, script data and script data escaped end tag open and end tag name:
+    //   textEndTagOpenState(), called from the four less-than sign states before them;
+    // - script data double escape start and script data double escape end:
+    //   doubleEscapeStartOrEndState(), called from the script data escaped and double escaped
+    //   less-than sign states.
     enum class Mode : unsigned char
     {
         Data,
@@ -113,6 +122,40 @@ private:
         Finished
     };
 
+    // Which state of a family of parallel states a function serves, named after the states.
+    enum class ScriptEscapeKind : unsigned char // script data escaped / double escaped ...
+    {
+        Escaped,
+        DoubleEscaped
+    };
+    enum class EscapedDash : unsigned char // ... dash state / dash dash state
+    {
+        Dash,
+        DashDash
+    };
+    enum class DoctypeIdKind : unsigned char // DOCTYPE public / system identifier
+    {
+        Public,
+        System
+    };
+    enum class DoctypeIdStep : unsigned char // after the keyword / before the identifier
+    {
+        AfterKeyword,
+        BeforeIdentifier
+    };
+    enum class Quote : char // (double-quoted) / (single-quoted), valued as the quote itself
+    {
+        Double = '"',
+        Single = '\''
+    };
+    // Whether a character reference was consumed as part of an attribute value, which the
+    // standard reads from the return state.
+    enum class ReturnState : unsigned char
+    {
+        Text,
+        AttributeValue
+    };
+
     void run();
     int peek() const;
     void advance();
@@ -123,17 +166,17 @@ private:
     bool startsWith(std::string_view word, bool ignoreCase) const;
 
     // One function per state of the standard, or per family of states that differ only in a
-    // quote, a dash or the text they return to.
+    // quote, a dash, an identifier or the text they return to; the enum arguments say which.
     void dataState();
-    void textState(const bool *stops, Mode lessThanSign, bool references);
+    void textState(Mode textMode);
     void tagOpenState();
     void endTagOpenState();
     void tagNameState();
     void textLessThanSignState(Mode textMode);
     void textEndTagOpenState(Mode textMode);
     void scriptDataEscapeStartState(Mode onDash);
-    void scriptDataEscapedState(bool doubly);
-    void scriptDataEscapedDashState(bool doubly, bool dashDash);
+    void scriptDataEscapedState(ScriptEscapeKind kind);
+    void scriptDataEscapedDashState(ScriptEscapeKind kind, EscapedDash dash);
     void scriptDataEscapedLessThanSignState();
     void scriptDataDoubleEscapedLessThanSignState();
     void doubleEscapeStartOrEndState(Mode onScript, Mode otherwise);
@@ -141,7 +184,7 @@ private:
     void attributeNameState();
     void afterAttributeNameState();
     void beforeAttributeValueState();
-    void attributeValueQuotedState(bool doubleQuoted);
+    void attributeValueQuotedState(Quote quote);
     void attributeValueUnquotedState();
     void afterAttributeValueQuotedState();
     void selfClosingStartTagState();
@@ -161,15 +204,15 @@ private:
     void beforeDoctypeNameState();
     void doctypeNameState();
     void afterDoctypeNameState();
-    void beforeDoctypeIdentifierState(bool system, bool afterKeyword);
-    void doctypeIdentifierQuotedState(bool system, char quote);
+    void beforeDoctypeIdentifierState(DoctypeIdKind kind, DoctypeIdStep step);
+    void doctypeIdentifierQuotedState(DoctypeIdKind kind, Quote quote);
     void afterDoctypePublicIdentifierState();
     void afterDoctypeSystemIdentifierState();
     void bogusDoctypeState();
     void cdataSectionState();
     void cdataSectionBracketState();
     void cdataSectionEndState();
-    void consumeCharacterReference(TokenText &out, bool inAttribute);
+    void consumeCharacterReference(TokenText &out, ReturnState returnState);
 
     void startTag(bool isEndTag);
     void startAttribute();

@@ -135,7 +135,7 @@ void HtmlTokenizer::takeLowercased(TokenText &out)
 // The character reference state and the named and numeric states after it, read ahead from
 // after the '&': appends what the reference stands for, or the characters themselves where
 // they are no reference.
-void HtmlTokenizer::consumeCharacterReference(TokenText &out, bool inAttribute)
+void HtmlTokenizer::consumeCharacterReference(TokenText &out, ReturnState returnState)
 {
     const std::size_t ampersand = m_pos - 1;
     if (m_pos < m_size && m_input[m_pos] == '#') {
@@ -181,7 +181,8 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, bool inAttribute)
         return;
     }
     const std::size_t end = m_pos + match.length;
-    const bool legacyBeforeMore = inAttribute && m_input[end - 1] != ';' && end < m_size &&
+    const bool legacyBeforeMore = returnState == ReturnState::AttributeValue &&
+                                  m_input[end - 1] != ';' && end < m_size &&
                                   (m_input[end] == '=' || isAlphanumeric(m_input[end]));
     if (legacyBeforeMore)
         out.appendInput(ampersand, end - ampersand);
@@ -288,7 +289,7 @@ inline void HtmlTokenizer::dataState()
         }
         if (m_input[m_pos] == '&') {
             ++m_pos;
-            consumeCharacterReference(m_text, false);
+            consumeCharacterReference(m_text, ReturnState::Text);
         } else {
             take(m_text);
         }
@@ -296,8 +297,16 @@ inline void HtmlTokenizer::dataState()
 }
 
 // RCDATA, RAWTEXT, script data and PLAINTEXT states: U+0000 becomes U+FFFD.
-inline void HtmlTokenizer::textState(const bool *stops, Mode lessThanSign, bool references)
+inline void HtmlTokenizer::textState(Mode textMode)
 {
+    const bool *stops = textMode == Mode::RcData      ? kRcDataStops.contains
+                        : textMode == Mode::PlainText ? kPlainTextStops.contains
+                                                      : kRawTextStops.contains;
+    // PLAINTEXT has no less-than sign state: '<' is no stop there.
+    const Mode lessThanSign = textMode == Mode::RcData       ? Mode::RcDataLessThan
+                              : textMode == Mode::RawText    ? Mode::RawTextLessThan
+                              : textMode == Mode::ScriptData ? Mode::ScriptDataLessThan
+                                                             : Mode::PlainText;
     for (;;) {
         takeRun(m_text, stops);
         const int c = peek();
@@ -310,9 +319,9 @@ inline void HtmlTokenizer::textState(const bool *stops, Mode lessThanSign, bool 
             m_mode = lessThanSign;
             return;
         }
-        if (c == '&' && references) {
+        if (c == '&' && textMode == Mode::RcData) {
             ++m_pos;
-            consumeCharacterReference(m_text, false);
+            consumeCharacterReference(m_text, ReturnState::Text);
         } else {
             takeReplacingNull(m_text);
         }
@@ -414,8 +423,9 @@ inline void HtmlTokenizer::scriptDataEscapeStartState(Mode onDash)
 
 // Script data escaped state and script data double escaped state: in the latter, the '<' is
 // text.
-inline void HtmlTokenizer::scriptDataEscapedState(bool doubly)
+inline void HtmlTokenizer::scriptDataEscapedState(ScriptEscapeKind kind)
 {
+    const bool doubly = kind == ScriptEscapeKind::DoubleEscaped;
     for (;;) {
         takeRun(m_text, kScriptEscapedStops.contains);
         const int c = peek();
@@ -441,8 +451,9 @@ inline void HtmlTokenizer::scriptDataEscapedState(bool doubly)
 }
 
 // Script data (double) escaped dash state and script data (double) escaped dash dash state.
-inline void HtmlTokenizer::scriptDataEscapedDashState(bool doubly, bool dashDash)
+inline void HtmlTokenizer::scriptDataEscapedDashState(ScriptEscapeKind kind, EscapedDash dash)
 {
+    const bool doubly = kind == ScriptEscapeKind::DoubleEscaped;
     const int c = peek();
     if (c == '-') {
         take(m_text);
@@ -454,7 +465,7 @@ inline void HtmlTokenizer::scriptDataEscapedDashState(bool doubly, bool dashDash
         else
             ++m_pos;
         m_mode = doubly ? Mode::ScriptDataDoubleEscapedLessThan : Mode::ScriptDataEscapedLessThan;
-    } else if (c == '>' && dashDash) {
+    } else if (c == '>' && dash == EscapedDash::DashDash) {
         take(m_text);
         m_mode = Mode::ScriptData;
     } else if (c == kEndOfInput) {
@@ -574,7 +585,7 @@ inline void HtmlTokenizer::beforeAttributeValueState()
         if (c == '"') {
             ++m_pos;
             m_mode = Mode::AttributeValueDoubleQuoted;
-            attributeValueQuotedState(true);
+            attributeValueQuotedState(Quote::Double);
         } else if (c == '\'') {
             ++m_pos;
             m_mode = Mode::AttributeValueSingleQuoted;
@@ -589,14 +600,14 @@ inline void HtmlTokenizer::beforeAttributeValueState()
 }
 
 // Attribute value (double-quoted) state and attribute value (single-quoted) state.
-inline void HtmlTokenizer::attributeValueQuotedState(bool doubleQuoted)
+inline void HtmlTokenizer::attributeValueQuotedState(Quote quote)
 {
-    const char quote = doubleQuoted ? '"' : '\'';
-    const bool *stops = doubleQuoted ? kDoubleQuotedStops.contains : kSingleQuotedStops.contains;
+    const bool *stops =
+        quote == Quote::Double ? kDoubleQuotedStops.contains : kSingleQuotedStops.contains;
     for (;;) {
         takeRun(m_attributeValue, stops);
         const int c = peek();
-        if (c == quote) {
+        if (c == static_cast<char>(quote)) {
             ++m_pos;
             m_mode = Mode::AfterAttributeValueQuoted;
         } else if (c == kEndOfInput) {
@@ -604,7 +615,7 @@ inline void HtmlTokenizer::attributeValueQuotedState(bool doubleQuoted)
         } else {
             if (c == '&') {
                 ++m_pos;
-                consumeCharacterReference(m_attributeValue, true);
+                consumeCharacterReference(m_attributeValue, ReturnState::AttributeValue);
             } else {
                 takeReplacingNull(m_attributeValue);
             }
@@ -630,7 +641,7 @@ inline void HtmlTokenizer::attributeValueUnquotedState()
         } else {
             if (c == '&') {
                 ++m_pos;
-                consumeCharacterReference(m_attributeValue, true);
+                consumeCharacterReference(m_attributeValue, ReturnState::AttributeValue);
             } else {
                 takeReplacingNull(m_attributeValue);
             }
@@ -984,12 +995,13 @@ inline void HtmlTokenizer::afterDoctypeNameState()
 // After DOCTYPE public keyword, before DOCTYPE public identifier, after DOCTYPE system keyword
 // and before DOCTYPE system identifier states: they differ in the identifier they open and in
 // white space, which moves on from the keyword states only.
-inline void HtmlTokenizer::beforeDoctypeIdentifierState(bool system, bool afterKeyword)
+inline void HtmlTokenizer::beforeDoctypeIdentifierState(DoctypeIdKind kind, DoctypeIdStep step)
 {
+    const bool system = kind == DoctypeIdKind::System;
     const int c = peek();
     if (isSpace(c)) {
         advance();
-        if (afterKeyword)
+        if (step == DoctypeIdStep::AfterKeyword)
             m_mode = system ? Mode::BeforeDoctypeSystemId : Mode::BeforeDoctypePublicId;
     } else if (c == '"' || c == '\'') {
         ++m_pos;
@@ -1016,12 +1028,13 @@ inline void HtmlTokenizer::beforeDoctypeIdentifierState(bool system, bool afterK
 }
 
 // DOCTYPE public identifier and DOCTYPE system identifier states, double- or single-quoted.
-inline void HtmlTokenizer::doctypeIdentifierQuotedState(bool system, char quote)
+inline void HtmlTokenizer::doctypeIdentifierQuotedState(DoctypeIdKind kind, Quote quote)
 {
+    const bool system = kind == DoctypeIdKind::System;
     TokenText &id = system ? m_systemId : m_publicId;
     for (;;) {
         const int c = peek();
-        if (c == quote) {
+        if (c == static_cast<char>(quote)) {
             ++m_pos;
             m_mode = system ? Mode::AfterDoctypeSystemId : Mode::AfterDoctypePublicId;
         } else if (c == '>') {
@@ -1168,16 +1181,16 @@ void HtmlTokenizer::run()
             dataState();
             break;
         case Mode::RcData:
-            textState(kRcDataStops.contains, Mode::RcDataLessThan, true);
+            textState(Mode::RcData);
             break;
         case Mode::RawText:
-            textState(kRawTextStops.contains, Mode::RawTextLessThan, false);
+            textState(Mode::RawText);
             break;
         case Mode::ScriptData:
-            textState(kRawTextStops.contains, Mode::ScriptDataLessThan, false);
+            textState(Mode::ScriptData);
             break;
         case Mode::PlainText:
-            textState(kPlainTextStops.contains, Mode::PlainText, false);
+            textState(Mode::PlainText);
             break;
         case Mode::TagOpen:
             tagOpenState();
@@ -1203,25 +1216,25 @@ void HtmlTokenizer::run()
             scriptDataEscapeStartState(Mode::ScriptDataEscapedDashDash);
             break;
         case Mode::ScriptDataEscaped:
-            scriptDataEscapedState(false);
+            scriptDataEscapedState(ScriptEscapeKind::Escaped);
             break;
         case Mode::ScriptDataEscapedDash:
-            scriptDataEscapedDashState(false, false);
+            scriptDataEscapedDashState(ScriptEscapeKind::Escaped, EscapedDash::Dash);
             break;
         case Mode::ScriptDataEscapedDashDash:
-            scriptDataEscapedDashState(false, true);
+            scriptDataEscapedDashState(ScriptEscapeKind::Escaped, EscapedDash::DashDash);
             break;
         case Mode::ScriptDataEscapedLessThan:
             scriptDataEscapedLessThanSignState();
             break;
         case Mode::ScriptDataDoubleEscaped:
-            scriptDataEscapedState(true);
+            scriptDataEscapedState(ScriptEscapeKind::DoubleEscaped);
             break;
         case Mode::ScriptDataDoubleEscapedDash:
-            scriptDataEscapedDashState(true, false);
+            scriptDataEscapedDashState(ScriptEscapeKind::DoubleEscaped, EscapedDash::Dash);
             break;
         case Mode::ScriptDataDoubleEscapedDashDash:
-            scriptDataEscapedDashState(true, true);
+            scriptDataEscapedDashState(ScriptEscapeKind::DoubleEscaped, EscapedDash::DashDash);
             break;
         case Mode::ScriptDataDoubleEscapedLessThan:
             scriptDataDoubleEscapedLessThanSignState();
@@ -1240,7 +1253,8 @@ void HtmlTokenizer::run()
             break;
         case Mode::AttributeValueDoubleQuoted:
         case Mode::AttributeValueSingleQuoted:
-            attributeValueQuotedState(m_mode == Mode::AttributeValueDoubleQuoted);
+            attributeValueQuotedState(m_mode == Mode::AttributeValueDoubleQuoted ? Quote::Double
+                                                                                 : Quote::Single);
             break;
         case Mode::AttributeValueUnquoted:
             attributeValueUnquotedState();
@@ -1300,32 +1314,32 @@ void HtmlTokenizer::run()
             afterDoctypeNameState();
             break;
         case Mode::AfterDoctypePublicKeyword:
-            beforeDoctypeIdentifierState(false, true);
+            beforeDoctypeIdentifierState(DoctypeIdKind::Public, DoctypeIdStep::AfterKeyword);
             break;
         case Mode::BeforeDoctypePublicId:
-            beforeDoctypeIdentifierState(false, false);
+            beforeDoctypeIdentifierState(DoctypeIdKind::Public, DoctypeIdStep::BeforeIdentifier);
             break;
         case Mode::DoctypePublicIdDoubleQuoted:
-            doctypeIdentifierQuotedState(false, '"');
+            doctypeIdentifierQuotedState(DoctypeIdKind::Public, Quote::Double);
             break;
         case Mode::DoctypePublicIdSingleQuoted:
-            doctypeIdentifierQuotedState(false, '\'');
+            doctypeIdentifierQuotedState(DoctypeIdKind::Public, Quote::Single);
             break;
         case Mode::AfterDoctypePublicId:
         case Mode::BetweenDoctypePublicAndSystemIds:
             afterDoctypePublicIdentifierState();
             break;
         case Mode::AfterDoctypeSystemKeyword:
-            beforeDoctypeIdentifierState(true, true);
+            beforeDoctypeIdentifierState(DoctypeIdKind::System, DoctypeIdStep::AfterKeyword);
             break;
         case Mode::BeforeDoctypeSystemId:
-            beforeDoctypeIdentifierState(true, false);
+            beforeDoctypeIdentifierState(DoctypeIdKind::System, DoctypeIdStep::BeforeIdentifier);
             break;
         case Mode::DoctypeSystemIdDoubleQuoted:
-            doctypeIdentifierQuotedState(true, '"');
+            doctypeIdentifierQuotedState(DoctypeIdKind::System, Quote::Double);
             break;
         case Mode::DoctypeSystemIdSingleQuoted:
-            doctypeIdentifierQuotedState(true, '\'');
+            doctypeIdentifierQuotedState(DoctypeIdKind::System, Quote::Single);
             break;
         case Mode::AfterDoctypeSystemId:
             afterDoctypeSystemIdentifierState();
