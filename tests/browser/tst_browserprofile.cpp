@@ -486,7 +486,11 @@ void TestBrowserProfile::workGrowsWithTheFile()
 {
     QFETCH(QString, shape);
 
-    constexpr int N = 2500;
+    // Past every bound at 4N (3,000 cookies, 180 a domain, 1,000 visits) and past the
+    // per-domain one at N; the count of steps, not the clock, makes the comparison.
+    constexpr int N = 800;
+    static_assert(4 * N > CookieCollector::MaxCookies && 4 * N > BrowserProfile::MaxVisits &&
+                  N > CookieCollector::MaxCookiesPerDomain);
     quint64 work[2] = {};
     for (int run = 0; run < 2; ++run) {
         const QJsonObject content = storedProfile(N << (2 * run), shape);
