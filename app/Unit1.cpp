@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
+#include "FinishedPageFromLoad.h"
 #include "JudgePage.h"
-#include "LoadFailure.h"
 #include "PageEngine.h"
 #include "ResultLines.h"
 #include "SearchAddress.h"
@@ -179,10 +179,8 @@ void TForm1::WebBrowser1StatusTextChange(const QString &Text)
         return;
     try {
         const BrowserDocument document = WebBrowser1->Document();
-        FinishedPage page;
-        page.loadFailed = document.loadFailure().failed();
-        page.finalAddress = document.url().toDisplayString();
-        page.text = document.Body().Innertext();
+        const FinishedPage page = FinishedPageFromLoad(document.loadFailure(), document.url(),
+                                                       document.Body().Innertext());
         // Only a result line counts; an over-long snippet, which only a broken or hostile page
         // gives, would freeze the window while the list lays out megabytes of one line.
         const PageJudgement judgement = JudgePage(page, ComboBox_Url->currentText());

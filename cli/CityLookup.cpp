@@ -1,5 +1,6 @@
 #include "CityLookup.h"
 
+#include "FinishedPageFromLoad.h"
 #include "JudgePage.h"
 #include "PageEngine.h"
 #include "SearchAddress.h"
@@ -61,14 +62,8 @@ void CityLookup::onStatusText(const QString &text)
 void CityLookup::judgeLoadedPage()
 {
     const PageLoad &load = *m_engine->lastLoad();
-    FinishedPage page;
-    // The engine tells every form of the service's check apart from a failed load.
-    page.verificationAsked = load.failure.kind == LoadFailure::Kind::Verification;
-    page.loadFailed = load.failure.failed() && !page.verificationAsked;
-    (page.verificationAsked ? page.verificationReason : page.failureReason) = load.failure.message;
-    page.finalAddress = load.url.toDisplayString();
-    page.text = load.text;
-    const PageJudgement judgement = JudgePage(page, m_outcome.city);
+    const PageJudgement judgement =
+        JudgePage(FinishedPageFromLoad(load.failure, load.url, load.text), m_outcome.city);
     if (judgement.outcome == PageJudgement::Outcome::Line)
         finish(judgement.line, {});
     else
