@@ -17,6 +17,8 @@ constexpr char16_t kC1Replacements[32] = {
 
 } // namespace
 
+// https://html.spec.whatwg.org/multipage/parsing.html#named-character-reference-state
+// The most characters that spell a name in the table of named character references.
 NamedReferenceMatch matchNamedReference(std::string_view text)
 {
     // The table is sorted, so the names that begin with text's first k characters form one
@@ -43,10 +45,14 @@ NamedReferenceMatch matchNamedReference(std::string_view text)
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#numeric-character-reference-end-state
+// The noncharacters and the other controls are parse errors only, which we do not report.
 char32_t characterForNumericReference(std::uint32_t number)
 {
+    // ↪ 0x00, past 0x10FFFF, a surrogate: U+FFFD
     if (number == 0 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF))
         return 0xFFFD;
+    // ↪ a number in the table of C1 controls: the character the table gives
     if (number >= 0x80 && number <= 0x9F && kC1Replacements[number - 0x80] != 0)
         return kC1Replacements[number - 0x80];
     return char32_t(number);

@@ -1,6 +1,11 @@
 // The tokenizer's state machine: one function per state of the standard (or per family of
-// states that differ in a quote, a dash or the text they return to), and run(), which
-// switches between them until a token is queued.
+// states that differ in a quote, a dash, an identifier or the text they return to), each headed
+// by a link to its state and with a line per branch naming the characters it takes, and run(),
+// which switches between them until a token is queued.
+// https://html.spec.whatwg.org/multipage/parsing.html#tokenization
+// NOTE: for every state: newlines are normalised as characters are read (peek(), take()) rather
+// than in the input stream; parse errors are not reported, as nothing reads them; and a run of
+// characters that a state only appends is taken at once (takeRun()).
 #include "HtmlTokenizer.h"
 
 #include "AsciiText.h"
@@ -132,33 +137,47 @@ void HtmlTokenizer::takeLowercased(TokenText &out)
     }
 }
 
-// The character reference state and the named and numeric states after it, read ahead from
-// after the '&': appends what the reference stands for, or the characters themselves where
-// they are no reference.
+// https://html.spec.whatwg.org/multipage/parsing.html#character-reference-state
+// It and the states after it are read ahead from after the '&' (they have no Mode): appends
+// what the reference stands for, or the characters themselves where they are no reference.
+// NOTE: the standard's temporary buffer is the input from the '&' on, appended in one piece.
 void HtmlTokenizer::consumeCharacterReference(TokenText &out, ReturnState returnState)
 {
     const std::size_t ampersand = m_pos - 1;
+    // ↪ U+0023 NUMBER SIGN (#)
+    // https://html.spec.whatwg.org/multipage/parsing.html#numeric-character-reference-state
     if (m_pos < m_size && m_input[m_pos] == '#') {
         std::size_t at = m_pos + 1;
+        // ↪ U+0078 LATIN SMALL LETTER X, U+0058 LATIN CAPITAL LETTER X; ↪ Anything else: decimal
         const bool hex = at < m_size && (m_input[at] == 'x' || m_input[at] == 'X');
         if (hex)
             ++at;
+        // https://html.spec.whatwg.org/multipage/parsing.html#hexadecimal-character-reference-start-state
+        // https://html.spec.whatwg.org/multipage/parsing.html#decimal-character-reference-start-state
+        // https://html.spec.whatwg.org/multipage/parsing.html#hexadecimal-character-reference-state
+        // https://html.spec.whatwg.org/multipage/parsing.html#decimal-character-reference-state
         const std::size_t digits = at;
         std::uint32_t number = 0;
+        // ↪ ASCII hex digit (hexadecimal), ASCII digit (decimal)
         for (; at < m_size; ++at) {
             const int digit =
                 hex ? hexValue(m_input[at]) : (isDigit(m_input[at]) ? m_input[at] - '0' : -1);
             if (digit < 0)
                 break;
             number = number * (hex ? 16 : 10) + std::uint32_t(digit);
+            // NOTE: past U+10FFFF the number stays at 0x110000 however many digits follow, so
+            // that it cannot overflow; it gives U+FFFD either way.
             if (number > 0x10FFFF)
-                number = 0x110000; // stays out of range however many digits follow
+                number = 0x110000;
         }
         if (at == digits) {
+            // ↪ Anything else, in the start states: no digits, so "&#" (and the x) is text
             out.appendInput(ampersand, at - ampersand);
         } else {
+            // ↪ U+003B SEMICOLON (;): consumed; ↪ Anything else: reconsumed
             if (at < m_size && m_input[at] == ';')
                 ++at;
+            // https://html.spec.whatwg.org/multipage/parsing.html#numeric-character-reference-end-state
             std::string utf8;
             appendUtf8(utf8, characterForNumericReference(number));
             out.appendOther(utf8);
@@ -167,20 +186,26 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, ReturnState return
         return;
     }
 
+    // ↪ Anything else (EOF too): the '&' is text
     if (m_pos >= m_size || !isAlphanumeric(m_input[m_pos])) {
         out.appendInput(ampersand, 1);
         return;
     }
+    // ↪ ASCII alphanumeric
+    // https://html.spec.whatwg.org/multipage/parsing.html#named-character-reference-state
     const std::size_t available = std::min(m_size - m_pos, kLongestReferenceName);
     const NamedReferenceMatch match =
         matchNamedReference(std::string_view(m_input + m_pos, available));
     if (match.length == 0) {
-        // The alphanumerics that follow are plain characters in every state that reads
-        // references, so reading them there gives what the ambiguous ampersand would.
+        // https://html.spec.whatwg.org/multipage/parsing.html#ambiguous-ampersand-state
+        // NOTE: the alphanumerics that follow are plain characters in every state that reads
+        // references, so reading them there gives what the ambiguous ampersand state would.
         out.appendInput(ampersand, 1);
         return;
     }
     const std::size_t end = m_pos + match.length;
+    // As part of an attribute value, a name without ';' before '=' or an alphanumeric is text,
+    // for historical reasons.
     const bool legacyBeforeMore = returnState == ReturnState::AttributeValue &&
                                   m_input[end - 1] != ';' && end < m_size &&
                                   (m_input[end] == '=' || isAlphanumeric(m_input[end]));
@@ -191,12 +216,20 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, ReturnState return
     m_pos = end;
 }
 
-// The RCDATA, RAWTEXT, script data and script data escaped end tag open and end tag name
-// states, read ahead from after "</": the letters that follow close the element when they name
-// the last start tag and the tag goes on; otherwise "</" and the letters are text and reading
-// goes on in `textMode`.
+// https://html.spec.whatwg.org/multipage/parsing.html#rcdata-end-tag-open-state
+// https://html.spec.whatwg.org/multipage/parsing.html#rcdata-end-tag-name-state
+// https://html.spec.whatwg.org/multipage/parsing.html#rawtext-end-tag-open-state
+// https://html.spec.whatwg.org/multipage/parsing.html#rawtext-end-tag-name-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-end-tag-open-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-end-tag-name-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-end-tag-open-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-end-tag-name-state
+// The eight are read ahead from after "</" (they have no Mode): the letters that follow close
+// the element when they name the last start tag and the tag goes on; otherwise "</" and the
+// letters are text and reading goes on in `textMode`.
 void HtmlTokenizer::textEndTagOpenState(Mode textMode)
 {
+    // ↪ ASCII alpha: into the temporary buffer
     std::size_t end = m_pos;
     while (end < m_size && isAlpha(m_input[end]))
         ++end;
@@ -204,27 +237,35 @@ void HtmlTokenizer::textEndTagOpenState(Mode textMode)
     bool closes = length > 0 && length == m_lastStartTag.size() && end < m_size;
     for (std::size_t i = 0; closes && i < length; ++i)
         closes = toLowerAscii(m_input[m_pos + i]) == m_lastStartTag[i];
+    // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE, U+002F SOLIDUS (/),
+    //   U+003E GREATER-THAN SIGN (>), if the current end tag token is an appropriate end tag
+    //   token
     if (closes) {
         const char after = m_input[end];
         closes = isSpace(after) || after == '\r' || after == '/' || after == '>';
     }
     if (!closes) {
+        // ↪ Anything else (EOF too): "</" and the temporary buffer are text
         m_text.appendInput(m_markupStart, end - m_markupStart);
         m_pos = end;
         m_mode = textMode;
         return;
     }
+    // The tag name state goes on from the character after the name.
     startTag(true);
     while (m_pos < end)
         takeLowercased(m_tagName);
     m_mode = Mode::TagName;
 }
 
-// The script data double escape start and double escape end states, read ahead from after "<"
-// (or "</") in escaped script data: letters spelling "script" followed by white space, '/' or
-// '>' switch between escaped and double-escaped; everything is text either way.
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escape-start-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escape-end-state
+// The two are read ahead from after "<" (or "</") in escaped script data (they have no Mode):
+// letters spelling "script" followed by white space, '/' or '>' switch between escaped and
+// double-escaped; everything is text either way.
 void HtmlTokenizer::doubleEscapeStartOrEndState(Mode onScript, Mode otherwise)
 {
+    // ↪ ASCII alpha: text, and into the temporary buffer
     std::size_t end = m_pos;
     while (end < m_size && isAlpha(m_input[end]))
         ++end;
@@ -236,9 +277,12 @@ void HtmlTokenizer::doubleEscapeStartOrEndState(Mode onScript, Mode otherwise)
     m_pos = end;
     const int after = peek();
     if (isSpace(after) || after == '/' || after == '>') {
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE, U+002F SOLIDUS (/),
+        //   U+003E GREATER-THAN SIGN (>): text; the temporary buffer decides the state
         take(m_text);
         m_mode = script ? onScript : otherwise;
     } else {
+        // ↪ Anything else: reconsume in the state it came from
         m_mode = otherwise;
     }
 }
@@ -268,35 +312,46 @@ inline bool HtmlTokenizer::startsWith(std::string_view word, bool ignoreCase) co
 }
 
 // The states are named and ordered as in the standard's tokenization section. Each reads what
-// it can of its own state, then sets the next one. On the way into a tag (data, tag open, tag
-// name) and into a double-quoted value, the next state is entered at once rather than through
-// run()'s switch, which spares an indirect jump (often mispredicted) for every tag.
+// it can of its own state, then sets the next one.
+// NOTE: on the way into a tag (data, tag open, tag name) and into a double-quoted value, the
+// next state is entered at once rather than through run()'s switch, which spares an indirect
+// jump (often mispredicted) for every tag.
 
-// Data state. U+0000 is left to the tree builder.
+// https://html.spec.whatwg.org/multipage/parsing.html#data-state
 inline void HtmlTokenizer::dataState()
 {
     for (;;) {
+        // ↪ U+0000 NULL, Anything else: text as they are (the tree builder sees to U+0000)
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_text, kDataStops.contains);
+        // ↪ EOF
         if (m_pos >= m_size) {
             emitEndOfFile();
             return;
         }
+        // ↪ U+003C LESS-THAN SIGN (<)
         if (m_input[m_pos] == '<') {
             m_markupStart = m_pos++;
             m_mode = Mode::TagOpen;
             tagOpenState();
             return;
         }
+        // ↪ U+0026 AMPERSAND (&)
         if (m_input[m_pos] == '&') {
             ++m_pos;
             consumeCharacterReference(m_text, ReturnState::Text);
         } else {
+            // ↪ Anything else: a carriage return, normalised
             take(m_text);
         }
     }
 }
 
-// RCDATA, RAWTEXT, script data and PLAINTEXT states: U+0000 becomes U+FFFD.
+// https://html.spec.whatwg.org/multipage/parsing.html#rcdata-state
+// https://html.spec.whatwg.org/multipage/parsing.html#rawtext-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-state
+// https://html.spec.whatwg.org/multipage/parsing.html#plaintext-state
+// One function for the four, `textMode` says which; only RCDATA reads character references.
 inline void HtmlTokenizer::textState(Mode textMode)
 {
     const bool *stops = textMode == Mode::RcData      ? kRcDataStops.contains
@@ -308,83 +363,106 @@ inline void HtmlTokenizer::textState(Mode textMode)
                               : textMode == Mode::ScriptData ? Mode::ScriptDataLessThan
                                                              : Mode::PlainText;
     for (;;) {
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_text, stops);
         const int c = peek();
+        // ↪ EOF
         if (c == kEndOfInput) {
             emitEndOfFile();
             return;
         }
+        // ↪ U+003C LESS-THAN SIGN (<) (not in PLAINTEXT)
         if (c == '<') {
             m_markupStart = m_pos++;
             m_mode = lessThanSign;
             return;
         }
+        // ↪ U+0026 AMPERSAND (&) (RCDATA only)
         if (c == '&' && textMode == Mode::RcData) {
             ++m_pos;
             consumeCharacterReference(m_text, ReturnState::Text);
         } else {
+            // ↪ U+0000 NULL: U+FFFD; a carriage return, normalised
             takeReplacingNull(m_text);
         }
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#tag-open-state
 inline void HtmlTokenizer::tagOpenState()
 {
     const int c = peek();
     if (c == '!') {
+        // ↪ U+0021 EXCLAMATION MARK (!)
         ++m_pos;
         m_mode = Mode::MarkupDeclarationOpen;
     } else if (c == '/') {
+        // ↪ U+002F SOLIDUS (/)
         ++m_pos;
         m_mode = Mode::EndTagOpen;
     } else if (isAlpha(c)) {
+        // ↪ ASCII alpha: reconsume in the tag name state
         startTag(false);
         m_mode = Mode::TagName;
         tagNameState();
     } else if (c == '?') {
+        // ↪ U+003F QUESTION MARK (?): reconsume in the bogus comment state
         m_comment.clear();
         m_mode = Mode::BogusComment;
     } else {
+        // ↪ EOF, Anything else: the '<' is text; the data state reads on (and emits EOF)
         m_text.appendInput(m_markupStart, 1);
         m_mode = Mode::Data;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#end-tag-open-state
 inline void HtmlTokenizer::endTagOpenState()
 {
     const int c = peek();
     if (isAlpha(c)) {
+        // ↪ ASCII alpha: reconsume in the tag name state
         startTag(true);
         m_mode = Mode::TagName;
     } else if (c == '>') {
+        // ↪ U+003E GREATER-THAN SIGN (>): nothing is emitted
         ++m_pos;
         m_mode = Mode::Data;
     } else if (c == kEndOfInput) {
+        // ↪ EOF: "</" is text
         m_text.appendInput(m_markupStart, 2);
         m_mode = Mode::Data;
     } else {
+        // ↪ Anything else: reconsume in the bogus comment state
         m_comment.clear();
         m_mode = Mode::BogusComment;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#tag-name-state
 inline void HtmlTokenizer::tagNameState()
 {
     for (;;) {
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_tagName, kTagNameStops.contains);
         const int c = peek();
         if (isSpace(c)) {
+            // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE
             advance();
             m_mode = Mode::BeforeAttributeName;
         } else if (c == '/') {
+            // ↪ U+002F SOLIDUS (/)
             ++m_pos;
             m_mode = Mode::SelfClosingStartTag;
         } else if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             emitTag();
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             emitEndOfFile();
         } else {
+            // ↪ ASCII upper alpha: lowercased; U+0000 NULL: U+FFFD
             takeLowercased(m_tagName);
             continue;
         }
@@ -392,47 +470,61 @@ inline void HtmlTokenizer::tagNameState()
     }
 }
 
-// RCDATA less-than sign, RAWTEXT less-than sign and script data less-than sign states; the end
-// tag open and end tag name states after them are read ahead by textEndTagOpenState().
+// https://html.spec.whatwg.org/multipage/parsing.html#rcdata-less-than-sign-state
+// https://html.spec.whatwg.org/multipage/parsing.html#rawtext-less-than-sign-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-less-than-sign-state
+// One function for the three, `textMode` says which text they return to; the end tag open and
+// end tag name states after them are read ahead by textEndTagOpenState().
 inline void HtmlTokenizer::textLessThanSignState(Mode textMode)
 {
     const int c = peek();
     if (c == '/') {
+        // ↪ U+002F SOLIDUS (/)
         ++m_pos;
         textEndTagOpenState(textMode);
     } else if (c == '!' && textMode == Mode::ScriptData) {
+        // ↪ U+0021 EXCLAMATION MARK (!) (script data only): "<!" is text
         ++m_pos;
         m_text.appendInput(m_markupStart, 2);
         m_mode = Mode::ScriptDataEscapeStart;
     } else {
+        // ↪ Anything else: the '<' is text; reconsume in the text state
         m_text.appendInput(m_markupStart, 1);
         m_mode = textMode;
     }
 }
 
-// Script data escape start state and script data escape start dash state.
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escape-start-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escape-start-dash-state
+// One function for the two: `onDash` is the state a '-' leads to.
 inline void HtmlTokenizer::scriptDataEscapeStartState(Mode onDash)
 {
     if (peek() == '-') {
+        // ↪ U+002D HYPHEN-MINUS (-)
         take(m_text);
         m_mode = onDash;
     } else {
+        // ↪ Anything else: reconsume in the script data state
         m_mode = Mode::ScriptData;
     }
 }
 
-// Script data escaped state and script data double escaped state: in the latter, the '<' is
-// text.
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escaped-state
+// One function for the two, `kind` says which: in the double escaped state the '<' is text.
 inline void HtmlTokenizer::scriptDataEscapedState(ScriptEscapeKind kind)
 {
     const bool doubly = kind == ScriptEscapeKind::DoubleEscaped;
     for (;;) {
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_text, kScriptEscapedStops.contains);
         const int c = peek();
         if (c == '-') {
+            // ↪ U+002D HYPHEN-MINUS (-)
             take(m_text);
             m_mode = doubly ? Mode::ScriptDataDoubleEscapedDash : Mode::ScriptDataEscapedDash;
         } else if (c == '<') {
+            // ↪ U+003C LESS-THAN SIGN (<)
             m_markupStart = m_pos;
             if (doubly)
                 take(m_text);
@@ -441,8 +533,10 @@ inline void HtmlTokenizer::scriptDataEscapedState(ScriptEscapeKind kind)
             m_mode =
                 doubly ? Mode::ScriptDataDoubleEscapedLessThan : Mode::ScriptDataEscapedLessThan;
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             emitEndOfFile();
         } else {
+            // ↪ U+0000 NULL: U+FFFD; a carriage return, normalised
             takeReplacingNull(m_text);
             continue;
         }
@@ -450,15 +544,21 @@ inline void HtmlTokenizer::scriptDataEscapedState(ScriptEscapeKind kind)
     }
 }
 
-// Script data (double) escaped dash state and script data (double) escaped dash dash state.
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-dash-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-dash-dash-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escaped-dash-state
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escaped-dash-dash-state
+// One function for the four, `kind` and `dash` say which.
 inline void HtmlTokenizer::scriptDataEscapedDashState(ScriptEscapeKind kind, EscapedDash dash)
 {
     const bool doubly = kind == ScriptEscapeKind::DoubleEscaped;
     const int c = peek();
     if (c == '-') {
+        // ↪ U+002D HYPHEN-MINUS (-): to the dash dash state, or stay there
         take(m_text);
         m_mode = doubly ? Mode::ScriptDataDoubleEscapedDashDash : Mode::ScriptDataEscapedDashDash;
     } else if (c == '<') {
+        // ↪ U+003C LESS-THAN SIGN (<)
         m_markupStart = m_pos;
         if (doubly)
             take(m_text);
@@ -466,60 +566,74 @@ inline void HtmlTokenizer::scriptDataEscapedDashState(ScriptEscapeKind kind, Esc
             ++m_pos;
         m_mode = doubly ? Mode::ScriptDataDoubleEscapedLessThan : Mode::ScriptDataEscapedLessThan;
     } else if (c == '>' && dash == EscapedDash::DashDash) {
+        // ↪ U+003E GREATER-THAN SIGN (>) (dash dash states only)
         take(m_text);
         m_mode = Mode::ScriptData;
     } else if (c == kEndOfInput) {
+        // ↪ EOF
         emitEndOfFile();
     } else {
+        // ↪ U+0000 NULL: U+FFFD; Anything else
         takeReplacingNull(m_text);
         m_mode = doubly ? Mode::ScriptDataDoubleEscaped : Mode::ScriptDataEscaped;
     }
 }
 
-// Script data escaped less-than sign state; the escaped end tag states are read ahead by
-// textEndTagOpenState(), the double escape start state by doubleEscapeStartOrEndState().
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-less-than-sign-state
+// The escaped end tag states after it are read ahead by textEndTagOpenState(), the double
+// escape start state by doubleEscapeStartOrEndState().
 inline void HtmlTokenizer::scriptDataEscapedLessThanSignState()
 {
     const int c = peek();
     if (c == '/') {
+        // ↪ U+002F SOLIDUS (/)
         ++m_pos;
         textEndTagOpenState(Mode::ScriptDataEscaped);
     } else if (isAlpha(c)) {
+        // ↪ ASCII alpha
         m_text.appendInput(m_markupStart, 1);
         doubleEscapeStartOrEndState(Mode::ScriptDataDoubleEscaped, Mode::ScriptDataEscaped);
     } else {
+        // ↪ Anything else
         m_text.appendInput(m_markupStart, 1);
         m_mode = Mode::ScriptDataEscaped;
     }
 }
 
-// Script data double escaped less-than sign state; the double escape end state after it is
-// read ahead by doubleEscapeStartOrEndState().
+// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escaped-less-than-sign-state
+// The double escape end state after it is read ahead by doubleEscapeStartOrEndState().
 inline void HtmlTokenizer::scriptDataDoubleEscapedLessThanSignState()
 {
     if (peek() == '/') {
+        // ↪ U+002F SOLIDUS (/)
         take(m_text);
         doubleEscapeStartOrEndState(Mode::ScriptDataEscaped, Mode::ScriptDataDoubleEscaped);
     } else {
+        // ↪ Anything else
         m_mode = Mode::ScriptDataDoubleEscaped;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#before-attribute-name-state
 inline void HtmlTokenizer::beforeAttributeNameState()
 {
     for (;;) {
         const int c = peek();
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE: ignored
         if (isSpace(c)) {
             advance();
             continue;
         }
         if (c == '/' || c == '>' || c == kEndOfInput) {
+            // ↪ U+002F SOLIDUS (/), U+003E GREATER-THAN SIGN (>), EOF
             m_mode = Mode::AfterAttributeName;
         } else if (c == '=') {
+            // ↪ U+003D EQUALS SIGN (=): starts the attribute's name
             startAttribute();
             take(m_attributeName);
             m_mode = Mode::AttributeName;
         } else {
+            // ↪ Anything else
             startAttribute();
             m_mode = Mode::AttributeName;
         }
@@ -527,19 +641,28 @@ inline void HtmlTokenizer::beforeAttributeNameState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#attribute-name-state
+// NOTE: finishAttributeName() drops a duplicate as the standard does on leaving this state,
+// but only while the tag has few attributes; past kAttributesScanned, emitTag() drops them
+// all by one sort, so that a tag of n attributes costs n log n rather than n².
 inline void HtmlTokenizer::attributeNameState()
 {
     for (;;) {
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_attributeName, kAttributeNameStops.contains);
         const int c = peek();
         if (isSpace(c) || c == '/' || c == '>' || c == kEndOfInput) {
+            // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE, U+002F SOLIDUS (/),
+            //   U+003E GREATER-THAN SIGN (>), EOF
             finishAttributeName();
             m_mode = Mode::AfterAttributeName;
         } else if (c == '=') {
+            // ↪ U+003D EQUALS SIGN (=)
             ++m_pos;
             finishAttributeName();
             m_mode = Mode::BeforeAttributeValue;
         } else {
+            // ↪ ASCII upper alpha: lowercased; U+0000 NULL: U+FFFD
             takeLowercased(m_attributeName);
             continue;
         }
@@ -547,26 +670,33 @@ inline void HtmlTokenizer::attributeNameState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#after-attribute-name-state
 inline void HtmlTokenizer::afterAttributeNameState()
 {
     for (;;) {
         const int c = peek();
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE: ignored
         if (isSpace(c)) {
             advance();
             continue;
         }
         if (c == '/') {
+            // ↪ U+002F SOLIDUS (/)
             ++m_pos;
             m_mode = Mode::SelfClosingStartTag;
         } else if (c == '=') {
+            // ↪ U+003D EQUALS SIGN (=)
             ++m_pos;
             m_mode = Mode::BeforeAttributeValue;
         } else if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             emitTag();
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             emitEndOfFile();
         } else {
+            // ↪ Anything else: a new attribute
             startAttribute();
             m_mode = Mode::AttributeName;
         }
@@ -574,49 +704,62 @@ inline void HtmlTokenizer::afterAttributeNameState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#before-attribute-value-state
 inline void HtmlTokenizer::beforeAttributeValueState()
 {
     for (;;) {
         const int c = peek();
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE: ignored
         if (isSpace(c)) {
             advance();
             continue;
         }
         if (c == '"') {
+            // ↪ U+0022 QUOTATION MARK (")
             ++m_pos;
             m_mode = Mode::AttributeValueDoubleQuoted;
             attributeValueQuotedState(Quote::Double);
         } else if (c == '\'') {
+            // ↪ U+0027 APOSTROPHE (')
             ++m_pos;
             m_mode = Mode::AttributeValueSingleQuoted;
         } else if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             emitTag();
         } else {
+            // ↪ Anything else (EOF too): reconsume in the unquoted value state
             m_mode = Mode::AttributeValueUnquoted;
         }
         return;
     }
 }
 
-// Attribute value (double-quoted) state and attribute value (single-quoted) state.
+// https://html.spec.whatwg.org/multipage/parsing.html#attribute-value-(double-quoted)-state
+// https://html.spec.whatwg.org/multipage/parsing.html#attribute-value-(single-quoted)-state
+// One function for the two, `quote` says which.
 inline void HtmlTokenizer::attributeValueQuotedState(Quote quote)
 {
     const bool *stops =
         quote == Quote::Double ? kDoubleQuotedStops.contains : kSingleQuotedStops.contains;
     for (;;) {
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_attributeValue, stops);
         const int c = peek();
         if (c == static_cast<char>(quote)) {
+            // ↪ U+0022 QUOTATION MARK (") or U+0027 APOSTROPHE ('), whichever opened it
             ++m_pos;
             m_mode = Mode::AfterAttributeValueQuoted;
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             emitEndOfFile();
         } else {
             if (c == '&') {
+                // ↪ U+0026 AMPERSAND (&)
                 ++m_pos;
                 consumeCharacterReference(m_attributeValue, ReturnState::AttributeValue);
             } else {
+                // ↪ U+0000 NULL: U+FFFD; a carriage return, normalised
                 takeReplacingNull(m_attributeValue);
             }
             continue;
@@ -625,24 +768,31 @@ inline void HtmlTokenizer::attributeValueQuotedState(Quote quote)
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#attribute-value-(unquoted)-state
 inline void HtmlTokenizer::attributeValueUnquotedState()
 {
     for (;;) {
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_attributeValue, kUnquotedStops.contains);
         const int c = peek();
         if (isSpace(c)) {
+            // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE
             advance();
             m_mode = Mode::BeforeAttributeName;
         } else if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             emitTag();
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             emitEndOfFile();
         } else {
             if (c == '&') {
+                // ↪ U+0026 AMPERSAND (&)
                 ++m_pos;
                 consumeCharacterReference(m_attributeValue, ReturnState::AttributeValue);
             } else {
+                // ↪ U+0000 NULL: U+FFFD
                 takeReplacingNull(m_attributeValue);
             }
             continue;
@@ -651,52 +801,67 @@ inline void HtmlTokenizer::attributeValueUnquotedState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#after-attribute-value-(quoted)-state
 inline void HtmlTokenizer::afterAttributeValueQuotedState()
 {
     const int c = peek();
     if (isSpace(c)) {
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE
         advance();
         m_mode = Mode::BeforeAttributeName;
     } else if (c == '/') {
+        // ↪ U+002F SOLIDUS (/)
         ++m_pos;
         m_mode = Mode::SelfClosingStartTag;
     } else if (c == '>') {
+        // ↪ U+003E GREATER-THAN SIGN (>)
         ++m_pos;
         emitTag();
     } else if (c == kEndOfInput) {
+        // ↪ EOF
         emitEndOfFile();
     } else {
+        // ↪ Anything else: reconsume in the before attribute name state
         m_mode = Mode::BeforeAttributeName;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#self-closing-start-tag-state
 inline void HtmlTokenizer::selfClosingStartTagState()
 {
     const int c = peek();
     if (c == '>') {
+        // ↪ U+003E GREATER-THAN SIGN (>)
         ++m_pos;
         m_selfClosing = true;
         emitTag();
     } else if (c == kEndOfInput) {
+        // ↪ EOF
         emitEndOfFile();
     } else {
+        // ↪ Anything else: reconsume in the before attribute name state
         m_mode = Mode::BeforeAttributeName;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#bogus-comment-state
 inline void HtmlTokenizer::bogusCommentState()
 {
     for (;;) {
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_comment, kBogusCommentStops.contains);
         const int c = peek();
         if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             m_mode = Mode::Data;
             emitComment();
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             emitComment();
             emitEndOfFile();
         } else {
+            // ↪ U+0000 NULL: U+FFFD; a carriage return, normalised
             takeReplacingNull(m_comment);
             continue;
         }
@@ -704,18 +869,23 @@ inline void HtmlTokenizer::bogusCommentState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#markup-declaration-open-state
 inline void HtmlTokenizer::markupDeclarationOpenState()
 {
     if (startsWith("--", false)) {
+        // ↪ Two U+002D HYPHEN-MINUS characters (-)
         m_pos += 2;
         m_comment.clear();
         m_mode = Mode::CommentStart;
     } else if (startsWith("doctype", true)) {
+        // ↪ ASCII case-insensitive match for the word "DOCTYPE"
         m_pos += 7;
         m_mode = Mode::Doctype;
     } else if (startsWith("[CDATA[", false)) {
-        // Whether it opens a section depends on the tree, which must first have seen the text
-        // before it; the state is entered again once that text is out.
+        // ↪ The string "[CDATA[" (case-sensitive)
+        // NOTE: whether it opens a section depends on the tree (the adjusted current node),
+        // which must first have seen the text before it; the state is entered again once that
+        // text is out.
         if (!m_text.empty()) {
             HtmlToken characters;
             characters.type = HtmlToken::Type::Characters;
@@ -734,60 +904,76 @@ inline void HtmlTokenizer::markupDeclarationOpenState()
             m_mode = Mode::BogusComment;
         }
     } else {
+        // ↪ Anything else
         m_comment.clear();
         m_mode = Mode::BogusComment;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-start-state
 inline void HtmlTokenizer::commentStartState()
 {
     const int c = peek();
     if (c == '-') {
+        // ↪ U+002D HYPHEN-MINUS (-)
         ++m_pos;
         m_mode = Mode::CommentStartDash;
     } else if (c == '>') {
+        // ↪ U+003E GREATER-THAN SIGN (>)
         ++m_pos;
         m_mode = Mode::Data;
         emitComment();
     } else {
+        // ↪ Anything else: reconsume in the comment state
         m_mode = Mode::Comment;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-start-dash-state
 inline void HtmlTokenizer::commentStartDashState()
 {
     const int c = peek();
     if (c == '-') {
+        // ↪ U+002D HYPHEN-MINUS (-)
         ++m_pos;
         m_mode = Mode::CommentEnd;
     } else if (c == '>') {
+        // ↪ U+003E GREATER-THAN SIGN (>)
         ++m_pos;
         m_mode = Mode::Data;
         emitComment();
     } else if (c == kEndOfInput) {
+        // ↪ EOF
         emitComment();
         emitEndOfFile();
     } else {
+        // ↪ Anything else: the '-' (just before) joins the comment
         m_comment.appendInput(m_pos - 1, 1);
         m_mode = Mode::Comment;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-state
 inline void HtmlTokenizer::commentState()
 {
     for (;;) {
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_comment, kCommentStops.contains);
         const int c = peek();
         if (c == '<') {
+            // ↪ U+003C LESS-THAN SIGN (<)
             take(m_comment);
             m_mode = Mode::CommentLessThan;
         } else if (c == '-') {
+            // ↪ U+002D HYPHEN-MINUS (-)
             ++m_pos;
             m_mode = Mode::CommentEndDash;
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             emitComment();
             emitEndOfFile();
         } else {
+            // ↪ U+0000 NULL: U+FFFD; a carriage return, normalised
             takeReplacingNull(m_comment);
             continue;
         }
@@ -795,88 +981,109 @@ inline void HtmlTokenizer::commentState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-less-than-sign-state
 inline void HtmlTokenizer::commentLessThanSignState()
 {
     for (;;) {
         const int c = peek();
+        // ↪ U+003C LESS-THAN SIGN (<)
         if (c == '<') {
             take(m_comment);
             continue;
         }
         if (c == '!') {
+            // ↪ U+0021 EXCLAMATION MARK (!)
             take(m_comment);
             m_mode = Mode::CommentLessThanBang;
         } else {
+            // ↪ Anything else: reconsume in the comment state
             m_mode = Mode::Comment;
         }
         return;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-less-than-sign-bang-state
 inline void HtmlTokenizer::commentLessThanSignBangState()
 {
     if (peek() == '-') {
+        // ↪ U+002D HYPHEN-MINUS (-)
         ++m_pos;
         m_mode = Mode::CommentLessThanBangDash;
     } else {
+        // ↪ Anything else: reconsume in the comment state
         m_mode = Mode::Comment;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-less-than-sign-bang-dash-state
 inline void HtmlTokenizer::commentLessThanSignBangDashState()
 {
     if (peek() == '-') {
+        // ↪ U+002D HYPHEN-MINUS (-)
         ++m_pos;
         m_mode = Mode::CommentLessThanBangDashDash;
     } else {
+        // ↪ Anything else: reconsume in the comment end dash state
         m_mode = Mode::CommentEndDash;
     }
 }
 
-// Comment less-than sign bang dash dash state: what follows is the comment end state's to
-// read, including the parse errors we do not report.
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-less-than-sign-bang-dash-dash-state
+// ↪ U+003E GREATER-THAN SIGN (>), EOF, Anything else: reconsume in the comment end state; they
+// differ only in the parse error, which we do not report.
 inline void HtmlTokenizer::commentLessThanSignBangDashDashState()
 {
     m_mode = Mode::CommentEnd;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-end-dash-state
 inline void HtmlTokenizer::commentEndDashState()
 {
     const int c = peek();
     if (c == '-') {
+        // ↪ U+002D HYPHEN-MINUS (-)
         ++m_pos;
         m_mode = Mode::CommentEnd;
     } else if (c == kEndOfInput) {
+        // ↪ EOF
         emitComment();
         emitEndOfFile();
     } else {
+        // ↪ Anything else: the '-' (just before) joins the comment
         m_comment.appendInput(m_pos - 1, 1);
         m_mode = Mode::Comment;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-end-state
 // Entered only right after two dashes, so the input just before holds the "--" the comment's
 // text gets.
 inline void HtmlTokenizer::commentEndState()
 {
     for (;;) {
         const int c = peek();
+        // ↪ U+002D HYPHEN-MINUS (-): one '-' joins the comment
         if (c == '-') {
             m_comment.appendInput(m_pos - 2, 1);
             ++m_pos;
             continue;
         }
         if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             m_mode = Mode::Data;
             emitComment();
         } else if (c == '!') {
+            // ↪ U+0021 EXCLAMATION MARK (!)
             ++m_pos;
             m_mode = Mode::CommentEndBang;
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             emitComment();
             emitEndOfFile();
         } else {
+            // ↪ Anything else: "--" joins the comment
             m_comment.appendInput(m_pos - 2, 2);
             m_mode = Mode::Comment;
         }
@@ -884,27 +1091,36 @@ inline void HtmlTokenizer::commentEndState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-end-bang-state
 // Entered right after "--!", which the input just before holds.
 inline void HtmlTokenizer::commentEndBangState()
 {
     const int c = peek();
     if (c == '-') {
+        // ↪ U+002D HYPHEN-MINUS (-): "--!" joins the comment
         m_comment.appendInput(m_pos - 3, 3);
         ++m_pos;
         m_mode = Mode::CommentEndDash;
     } else if (c == '>') {
+        // ↪ U+003E GREATER-THAN SIGN (>)
         ++m_pos;
         m_mode = Mode::Data;
         emitComment();
     } else if (c == kEndOfInput) {
+        // ↪ EOF
         emitComment();
         emitEndOfFile();
     } else {
+        // ↪ Anything else: "--!" joins the comment
         m_comment.appendInput(m_pos - 3, 3);
         m_mode = Mode::Comment;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#doctype-state
+// ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE: consumed; ↪ U+003E GREATER-THAN SIGN (>),
+// EOF, Anything else: reconsumed. Either way the before DOCTYPE name state goes on; on EOF it
+// emits the force-quirks DOCTYPE this state would.
 inline void HtmlTokenizer::doctypeState()
 {
     startDoctype();
@@ -913,24 +1129,30 @@ inline void HtmlTokenizer::doctypeState()
     m_mode = Mode::BeforeDoctypeName;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#before-doctype-name-state
 inline void HtmlTokenizer::beforeDoctypeNameState()
 {
     for (;;) {
         const int c = peek();
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE: ignored
         if (isSpace(c)) {
             advance();
             continue;
         }
         if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             m_forceQuirks = true;
             m_mode = Mode::Data;
             emitDoctype();
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             m_forceQuirks = true;
             emitDoctype();
             emitEndOfFile();
         } else {
+            // ↪ ASCII upper alpha, U+0000 NULL, Anything else: the DOCTYPE name state
+            // appends the character (lowercased, or U+FFFD for U+0000) as it reconsumes it
             m_doctypeHasName = true;
             m_mode = Mode::DoctypeName;
         }
@@ -938,23 +1160,29 @@ inline void HtmlTokenizer::beforeDoctypeNameState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#doctype-name-state
 inline void HtmlTokenizer::doctypeNameState()
 {
     for (;;) {
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_doctypeName, kDoctypeNameStops.contains);
         const int c = peek();
         if (isSpace(c)) {
+            // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE
             advance();
             m_mode = Mode::AfterDoctypeName;
         } else if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             m_mode = Mode::Data;
             emitDoctype();
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             m_forceQuirks = true;
             emitDoctype();
             emitEndOfFile();
         } else {
+            // ↪ ASCII upper alpha: lowercased; U+0000 NULL: U+FFFD
             takeLowercased(m_doctypeName);
             continue;
         }
@@ -962,29 +1190,36 @@ inline void HtmlTokenizer::doctypeNameState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-name-state
 inline void HtmlTokenizer::afterDoctypeNameState()
 {
     for (;;) {
         const int c = peek();
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE: ignored
         if (isSpace(c)) {
             advance();
             continue;
         }
         if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             m_mode = Mode::Data;
             emitDoctype();
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             m_forceQuirks = true;
             emitDoctype();
             emitEndOfFile();
         } else if (startsWith("public", true)) {
+            // ↪ Anything else: an ASCII case-insensitive match for the word "PUBLIC"
             m_pos += 6;
             m_mode = Mode::AfterDoctypePublicKeyword;
         } else if (startsWith("system", true)) {
+            // ↪ Anything else: an ASCII case-insensitive match for the word "SYSTEM"
             m_pos += 6;
             m_mode = Mode::AfterDoctypeSystemKeyword;
         } else {
+            // ↪ Anything else: neither word
             m_forceQuirks = true;
             m_mode = Mode::BogusDoctype;
         }
@@ -992,18 +1227,23 @@ inline void HtmlTokenizer::afterDoctypeNameState()
     }
 }
 
-// After DOCTYPE public keyword, before DOCTYPE public identifier, after DOCTYPE system keyword
-// and before DOCTYPE system identifier states: they differ in the identifier they open and in
-// white space, which moves on from the keyword states only.
+// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-public-keyword-state
+// https://html.spec.whatwg.org/multipage/parsing.html#before-doctype-public-identifier-state
+// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-system-keyword-state
+// https://html.spec.whatwg.org/multipage/parsing.html#before-doctype-system-identifier-state
+// One function for the four, `kind` and `step` say which: they differ in the identifier they
+// open and in white space, which moves on from the keyword states only.
 inline void HtmlTokenizer::beforeDoctypeIdentifierState(DoctypeIdKind kind, DoctypeIdStep step)
 {
     const bool system = kind == DoctypeIdKind::System;
     const int c = peek();
     if (isSpace(c)) {
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE
         advance();
         if (step == DoctypeIdStep::AfterKeyword)
             m_mode = system ? Mode::BeforeDoctypeSystemId : Mode::BeforeDoctypePublicId;
     } else if (c == '"' || c == '\'') {
+        // ↪ U+0022 QUOTATION MARK ("), U+0027 APOSTROPHE (')
         ++m_pos;
         (system ? m_hasSystemId : m_hasPublicId) = true;
         if (system)
@@ -1013,21 +1253,28 @@ inline void HtmlTokenizer::beforeDoctypeIdentifierState(DoctypeIdKind kind, Doct
             m_mode =
                 c == '"' ? Mode::DoctypePublicIdDoubleQuoted : Mode::DoctypePublicIdSingleQuoted;
     } else if (c == '>') {
+        // ↪ U+003E GREATER-THAN SIGN (>)
         ++m_pos;
         m_forceQuirks = true;
         m_mode = Mode::Data;
         emitDoctype();
     } else if (c == kEndOfInput) {
+        // ↪ EOF
         m_forceQuirks = true;
         emitDoctype();
         emitEndOfFile();
     } else {
+        // ↪ Anything else
         m_forceQuirks = true;
         m_mode = Mode::BogusDoctype;
     }
 }
 
-// DOCTYPE public identifier and DOCTYPE system identifier states, double- or single-quoted.
+// https://html.spec.whatwg.org/multipage/parsing.html#doctype-public-identifier-(double-quoted)-state
+// https://html.spec.whatwg.org/multipage/parsing.html#doctype-public-identifier-(single-quoted)-state
+// https://html.spec.whatwg.org/multipage/parsing.html#doctype-system-identifier-(double-quoted)-state
+// https://html.spec.whatwg.org/multipage/parsing.html#doctype-system-identifier-(single-quoted)-state
+// One function for the four, `kind` and `quote` say which.
 inline void HtmlTokenizer::doctypeIdentifierQuotedState(DoctypeIdKind kind, Quote quote)
 {
     const bool system = kind == DoctypeIdKind::System;
@@ -1035,18 +1282,22 @@ inline void HtmlTokenizer::doctypeIdentifierQuotedState(DoctypeIdKind kind, Quot
     for (;;) {
         const int c = peek();
         if (c == static_cast<char>(quote)) {
+            // ↪ U+0022 QUOTATION MARK (") or U+0027 APOSTROPHE ('), whichever opened it
             ++m_pos;
             m_mode = system ? Mode::AfterDoctypeSystemId : Mode::AfterDoctypePublicId;
         } else if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             m_forceQuirks = true;
             m_mode = Mode::Data;
             emitDoctype();
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             m_forceQuirks = true;
             emitDoctype();
             emitEndOfFile();
         } else {
+            // ↪ U+0000 NULL: U+FFFD; Anything else
             takeReplacingNull(id);
             continue;
         }
@@ -1054,80 +1305,103 @@ inline void HtmlTokenizer::doctypeIdentifierQuotedState(DoctypeIdKind kind, Quot
     }
 }
 
-// After DOCTYPE public identifier state and between DOCTYPE public and system identifiers
-// state, which differ only in what they call a missing white space.
+// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-public-identifier-state
+// https://html.spec.whatwg.org/multipage/parsing.html#between-doctype-public-and-system-identifiers-state
+// One function for the two, which differ only in what they call a missing white space (a parse
+// error we do not report).
 inline void HtmlTokenizer::afterDoctypePublicIdentifierState()
 {
     const int c = peek();
     if (isSpace(c)) {
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE
         advance();
         m_mode = Mode::BetweenDoctypePublicAndSystemIds;
     } else if (c == '>') {
+        // ↪ U+003E GREATER-THAN SIGN (>)
         ++m_pos;
         m_mode = Mode::Data;
         emitDoctype();
     } else if (c == '"' || c == '\'') {
+        // ↪ U+0022 QUOTATION MARK ("), U+0027 APOSTROPHE (')
         ++m_pos;
         m_hasSystemId = true;
         m_mode = c == '"' ? Mode::DoctypeSystemIdDoubleQuoted : Mode::DoctypeSystemIdSingleQuoted;
     } else if (c == kEndOfInput) {
+        // ↪ EOF
         m_forceQuirks = true;
         emitDoctype();
         emitEndOfFile();
     } else {
+        // ↪ Anything else
         m_forceQuirks = true;
         m_mode = Mode::BogusDoctype;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-system-identifier-state
 inline void HtmlTokenizer::afterDoctypeSystemIdentifierState()
 {
     for (;;) {
         const int c = peek();
+        // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE: ignored
         if (isSpace(c)) {
             advance();
             continue;
         }
         if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             m_mode = Mode::Data;
             emitDoctype();
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             m_forceQuirks = true;
             emitDoctype();
             emitEndOfFile();
         } else {
+            // ↪ Anything else: not force-quirks
             m_mode = Mode::BogusDoctype;
         }
         return;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#bogus-doctype-state
+// ↪ U+0000 NULL, Anything else: ignored
+// NOTE: as every character but '>' is ignored, one search finds the end.
 inline void HtmlTokenizer::bogusDoctypeState()
 {
     const void *close = std::memchr(m_input + m_pos, '>', m_size - m_pos);
     if (close == nullptr) {
+        // ↪ EOF
         m_pos = m_size;
         emitDoctype();
         emitEndOfFile();
     } else {
+        // ↪ U+003E GREATER-THAN SIGN (>)
         m_pos = std::size_t(static_cast<const char *>(close) - m_input) + 1;
         m_mode = Mode::Data;
         emitDoctype();
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#cdata-section-state
 inline void HtmlTokenizer::cdataSectionState()
 {
     for (;;) {
+        // ↪ Anything else (U+0000 NULL too): emitted as it is
+        // NOTE: the run of anything else up to the next stop is taken at once.
         takeRun(m_text, kCdataStops.contains);
         const int c = peek();
         if (c == ']') {
+            // ↪ U+005D RIGHT SQUARE BRACKET (])
             ++m_pos;
             m_mode = Mode::CdataSectionBracket;
         } else if (c == kEndOfInput) {
+            // ↪ EOF
             emitEndOfFile();
         } else {
+            // ↪ Anything else: a carriage return, normalised
             take(m_text);
             continue;
         }
@@ -1135,31 +1409,38 @@ inline void HtmlTokenizer::cdataSectionState()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#cdata-section-bracket-state
 inline void HtmlTokenizer::cdataSectionBracketState()
 {
     if (peek() == ']') {
+        // ↪ U+005D RIGHT SQUARE BRACKET (])
         ++m_pos;
         m_mode = Mode::CdataSectionEnd;
     } else {
+        // ↪ Anything else: the ']' (just before) is text
         m_text.appendInput(m_pos - 1, 1);
         m_mode = Mode::CdataSection;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#cdata-section-end-state
 // Entered right after "]]", which the input just before holds.
 inline void HtmlTokenizer::cdataSectionEndState()
 {
     for (;;) {
         const int c = peek();
+        // ↪ U+005D RIGHT SQUARE BRACKET (]): one ']' is text
         if (c == ']') {
             m_text.appendInput(m_pos - 2, 1);
             ++m_pos;
             continue;
         }
         if (c == '>') {
+            // ↪ U+003E GREATER-THAN SIGN (>)
             ++m_pos;
             m_mode = Mode::Data;
         } else {
+            // ↪ Anything else: "]]" is text
             m_text.appendInput(m_pos - 2, 2);
             m_mode = Mode::CdataSection;
         }
