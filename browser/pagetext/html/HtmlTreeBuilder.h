@@ -15,6 +15,12 @@
 class ParseArena;
 
 // Tree construction: takes the tokenizer's tokens and builds the document in the arena.
+// One class, its parts in files of their own: the run loop, the nodes and where they are
+// inserted (HtmlTreeBuilder.cpp); the dispatch and the modes outside <body> and tables
+// (HtmlInsertionModes.cpp), "in body" (HtmlInBodyMode.cpp), the table modes
+// (HtmlTableModes.cpp); foreign content (HtmlForeignContent.cpp); the stack of open elements
+// (HtmlOpenElements.cpp) and its check (StackIndexCheck.cpp); the list of active formatting
+// elements (HtmlActiveFormatting.cpp); the adoption agency (HtmlAdoptionAgency.cpp).
 // The stack of open elements keeps, for every entry, where the nearest scope boundary and
 // the nearest special element below it are and where the previous element of the same name
 // is, so that scope checks and end tag searches take constant time whatever the depth.
@@ -85,9 +91,12 @@ private:
     void run();
     void capDepth();
     void process(HtmlToken &token);
+    void processIn(Mode mode, HtmlToken &token);
+
+    // Foreign content.
     bool usesForeignRules(const HtmlToken &token) const;
     void processForeign(HtmlToken &token);
-    void processIn(Mode mode, HtmlToken &token);
+    void popUntilHtmlOrIntegrationPoint();
 
     // The insertion modes.
     void initial(HtmlToken &token);

@@ -17,6 +17,11 @@ inline bool isWhitespace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+inline bool isHtml(const HtmlElement *element, HtmlTag tag)
+{
+    return element->tag == tag && element->space == ElementNamespace::Html;
+}
+
 inline bool isStart(const HtmlToken &token)
 {
     return token.type == HtmlToken::Type::StartTag;
