@@ -101,8 +101,11 @@ Display laidOutIn(const ComputedStyle &parent, Display display, bool outOfFlow)
     return parent.rubyLine ? inlinified(display) : display;
 }
 
-// Cascade order: important over normal, the style attribute over sheets, then specificity,
-// then the later rule.
+// https://drafts.csswg.org/css-cascade-4/#cascade-sort
+// The steps that can tell our declarations apart, in order: 1. origin and importance
+// (important over normal; every rule here is the page's own), 3. element-attached styles (the
+// style attribute over the sheets), 5. specificity, 6. order of appearance. Context (step 2)
+// and layers (step 4) never differ: no shadow trees, and @layer blocks read as plain rules.
 using Precedence = std::tuple<bool, bool, std::uint32_t, std::uint32_t>;
 
 struct Winner
@@ -112,6 +115,48 @@ struct Winner
 };
 
 using Winners = std::array<Winner, kCssPropertyCount>;
+
+// The cascaded value of each property: the declaration that won, for the element's own box
+// and for the boxes ::before and ::after generate.
+struct Cascaded
+{
+    Winners element;
+    Winners before;
+    Winners after;
+};
+
+// Keeps the declaration when it sorts after the one that wins so far. The sort is a running
+// maximum, so it needs no list: the later of two equal declarations wins (step 6).
+void consider(Winners &winners, const CssDeclaration &declaration, bool inlineStyle,
+              std::uint32_t specificity, std::uint32_t order)
+{
+    Winner &winner = winners[size_t(declaration.property)];
+    const Precedence precedence{declaration.important, inlineStyle, specificity, order};
+    if (!winner.declaration || precedence >= winner.precedence)
+        winner = {&declaration, precedence};
+}
+
+// https://drafts.csswg.org/css-cascade-4/#cascade-sort
+// The declarations of the matched rules and the style attribute, sorted per property down to
+// the one that wins. The style attribute counts as a rule of specificity 0, after every sheet.
+Cascaded cascade(const StyleRules &rules, const std::vector<std::uint32_t> &matched,
+                 const std::vector<CssDeclaration> &inlineStyle)
+{
+    Cascaded cascaded;
+    for (const std::uint32_t index : matched) {
+        const StyleRules::Rule &rule = rules.rules[index];
+        WorkCounter::add(rules.blocks[rule.block].size());
+        Winners &target = rule.selector.pseudoElement == CssPseudoElement::Before ? cascaded.before
+                          : rule.selector.pseudoElement == CssPseudoElement::After
+                              ? cascaded.after
+                              : cascaded.element;
+        for (const CssDeclaration &declaration : rules.blocks[rule.block])
+            consider(target, declaration, false, rule.selector.specificity, rule.order);
+    }
+    for (const CssDeclaration &declaration : inlineStyle)
+        consider(cascaded.element, declaration, true, 0, 0);
+    return cascaded;
+}
 
 // The box ::before or ::after makes in `element` of style `holder`, from the declarations
 // that won for it, or else the browser's own (the quotation marks of <q>).
@@ -145,13 +190,97 @@ GeneratedBox generatedBox(const Winners &winners, const HtmlNode *element,
     return {laidOutIn(holder, display, false), content == CssContent::Text};
 }
 
-void consider(Winners &winners, const CssDeclaration &declaration, bool inlineStyle,
-              std::uint32_t specificity, std::uint32_t order)
+// Whether the box leaves the lines, from float and position; read only to set outOfFlow.
+struct Placement
 {
-    Winner &winner = winners[size_t(declaration.property)];
-    const Precedence precedence{declaration.important, inlineStyle, specificity, order};
-    if (!winner.declaration || precedence >= winner.precedence)
-        winner = {&declaration, precedence};
+    bool floating = false;
+    bool positioned = false;
+};
+
+// https://drafts.csswg.org/css-cascade-4/#defaulting
+// One cascaded value applied over what the element has without it: the browser's default, or
+// for an inherited property (visibility, white-space, text-transform) the parent's; each
+// property resolves `inherit`, `initial`, `unset` and `revert` in its own branch.
+void applyCascaded(const CssDeclaration &declaration, const HtmlNode *element,
+                   const ComputedStyle &parent, ComputedStyle &style, Placement &placement)
+{
+    const CssKeyword keyword = declaration.keyword;
+    const std::uint8_t value = declaration.value;
+    switch (declaration.property) {
+    case CssProperty::Display:
+        if (keyword == CssKeyword::Value)
+            style.display = Display(value);
+        else if (keyword == CssKeyword::Inherit)
+            style.display = parent.display;
+        else if (keyword == CssKeyword::Revert)
+            style.display = userAgentDisplay(element);
+        else
+            style.display = Display::Inline;
+        break;
+    case CssProperty::Visibility:
+        if (keyword == CssKeyword::Value)
+            style.visible = value != 0;
+        else if (keyword == CssKeyword::Initial)
+            style.visible = true;
+        break;
+    case CssProperty::WhiteSpace:
+        if (keyword == CssKeyword::Value)
+            style.whiteSpace = WhiteSpace(value);
+        else if (keyword == CssKeyword::Initial)
+            style.whiteSpace = WhiteSpace::Normal;
+        else if (keyword != CssKeyword::Revert)
+            style.whiteSpace = parent.whiteSpace;
+        break;
+    case CssProperty::TextTransform:
+        if (keyword == CssKeyword::Value)
+            style.textTransform = TextTransform(value);
+        else if (keyword == CssKeyword::Initial)
+            style.textTransform = TextTransform::None;
+        break;
+    case CssProperty::Float:
+        placement.floating = keyword == CssKeyword::Value && value != 0;
+        break;
+    case CssProperty::Content: // only generated boxes have it
+        break;
+    case CssProperty::Position:
+        if (keyword == CssKeyword::Value)
+            placement.positioned = value != 0;
+        else if (keyword == CssKeyword::Revert)
+            placement.positioned = positionedByDefault(element);
+        else
+            placement.positioned = false;
+        break;
+    }
+}
+
+// https://drafts.csswg.org/css-cascade-4/#computed
+// The computed style from the cascaded values: each property defaulted or inherited
+// (https://drafts.csswg.org/css-cascade-4/#inheriting), then the box its display makes where
+// it is laid out (https://drafts.csswg.org/css-display-3/#transformations).
+ComputedStyle computedStyle(const HtmlNode *element, const ComputedStyle &parent,
+                            const Cascaded &cascaded)
+{
+    ComputedStyle style;
+    style.display = defaultDisplay(element);
+    style.visible = parent.visible;
+    style.whiteSpace = defaultWhiteSpace(element).value_or(parent.whiteSpace);
+    style.textTransform = defaultTextTransform(element).value_or(parent.textTransform);
+    Placement placement{false, positionedByDefault(element)};
+    for (const Winner &winner : cascaded.element) {
+        if (winner.declaration)
+            applyCascaded(*winner.declaration, element, parent, style, placement);
+    }
+    if (alwaysHidden(element))
+        style.display = Display::None;
+    style.display = ownBox(element, style.display);
+    // A ruby's line does not float what is in it.
+    style.outOfFlow = (placement.floating && !parent.rubyLine) || placement.positioned;
+    style.display = laidOutIn(parent, style.display, style.outOfFlow);
+    style.rubyLine = style.display == Display::Ruby || style.display == Display::RubyText ||
+                     (parent.rubyLine && style.display == Display::Inline);
+    style.before = generatedBox(cascaded.before, element, style);
+    style.after = generatedBox(cascaded.after, element, style);
+    return style;
 }
 
 } // namespace
@@ -213,17 +342,16 @@ void StyleResolver::addCandidates(const std::unordered_map<std::string, Bucket> 
         addCandidates(found->second);
 }
 
-ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
-                                          const ComputedStyle &parent) const
+// https://drafts.csswg.org/css-cascade-4/#filtering
+// The rules whose selectors match the element, into m_matched; m_matched and m_candidates are
+// kept from element to element, so collecting allocates nothing once they have grown.
+// The buckets by id, class and tag replace trying every rule of every sheet: a rule is tried
+// only where its last compound's first id, class or tag is the element's (checked by
+// tst_stylecost's matching rows and the page-text comparison with Chromium).
+void StyleResolver::collectMatchingRules(const HtmlNode *element) const
 {
-    const Display defaultValue = defaultDisplay(element);
-    const WhiteSpace inheritedWhiteSpace = parent.whiteSpace;
-    const WhiteSpace defaultWhite = defaultWhiteSpace(element).value_or(inheritedWhiteSpace);
-
-    Winners winners;
-    Winners before;
-    Winners after;
     m_candidates.clear();
+    m_matched.clear();
     std::int64_t attributeBytes = 0;
     const HtmlElement *data = asElement(element);
     WorkCounter::add(data->attributeCount);
@@ -253,92 +381,21 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
             if (m_matching.exhausted())
                 break;
             WorkCounter::add();
-            const StyleRules::Rule &rule = m_rules.rules[index];
-            if (!cssSelectorMatches(rule.selector, element, m_matching))
-                continue;
-            WorkCounter::add(m_rules.blocks[rule.block].size());
-            Winners &target = rule.selector.pseudoElement == CssPseudoElement::Before  ? before
-                              : rule.selector.pseudoElement == CssPseudoElement::After ? after
-                                                                                       : winners;
-            for (const CssDeclaration &declaration : m_rules.blocks[rule.block])
-                consider(target, declaration, false, rule.selector.specificity, rule.order);
+            if (cssSelectorMatches(m_rules.rules[index].selector, element, m_matching))
+                m_matched.push_back(index);
         }
     }
-    std::vector<CssDeclaration> inlineDeclarations;
-    if (const auto style = attributeValue(element, "style")) {
-        inlineDeclarations = parseCssDeclarations(withoutCssComments(asView(*style)));
-        for (const CssDeclaration &declaration : inlineDeclarations)
-            consider(winners, declaration, true, 0, 0);
-    }
+}
 
-    ComputedStyle style;
-    style.display = defaultValue;
-    style.visible = parent.visible;
-    style.whiteSpace = defaultWhite;
-    style.textTransform = defaultTextTransform(element).value_or(parent.textTransform);
-    bool floating = false;
-    bool positioned = positionedByDefault(element);
-    for (const Winner &winner : winners) {
-        if (!winner.declaration)
-            continue;
-        const CssDeclaration &declaration = *winner.declaration;
-        const CssKeyword keyword = declaration.keyword;
-        const std::uint8_t value = declaration.value;
-        switch (declaration.property) {
-        case CssProperty::Display:
-            if (keyword == CssKeyword::Value)
-                style.display = Display(value);
-            else if (keyword == CssKeyword::Inherit)
-                style.display = parent.display;
-            else if (keyword == CssKeyword::Revert)
-                style.display = userAgentDisplay(element);
-            else
-                style.display = Display::Inline;
-            break;
-        case CssProperty::Visibility:
-            if (keyword == CssKeyword::Value)
-                style.visible = value != 0;
-            else if (keyword == CssKeyword::Initial)
-                style.visible = true;
-            break;
-        case CssProperty::WhiteSpace:
-            if (keyword == CssKeyword::Value)
-                style.whiteSpace = WhiteSpace(value);
-            else if (keyword == CssKeyword::Initial)
-                style.whiteSpace = WhiteSpace::Normal;
-            else if (keyword != CssKeyword::Revert)
-                style.whiteSpace = inheritedWhiteSpace;
-            break;
-        case CssProperty::TextTransform:
-            if (keyword == CssKeyword::Value)
-                style.textTransform = TextTransform(value);
-            else if (keyword == CssKeyword::Initial)
-                style.textTransform = TextTransform::None;
-            break;
-        case CssProperty::Float:
-            floating = keyword == CssKeyword::Value && value != 0;
-            break;
-        case CssProperty::Content: // only generated boxes have it
-            break;
-        case CssProperty::Position:
-            if (keyword == CssKeyword::Value)
-                positioned = value != 0;
-            else if (keyword == CssKeyword::Revert)
-                positioned = positionedByDefault(element);
-            else
-                positioned = false;
-            break;
-        }
-    }
-    if (alwaysHidden(element))
-        style.display = Display::None;
-    style.display = ownBox(element, style.display);
-    // A ruby's line does not float what is in it.
-    style.outOfFlow = (floating && !parent.rubyLine) || positioned;
-    style.display = laidOutIn(parent, style.display, style.outOfFlow);
-    style.rubyLine = style.display == Display::Ruby || style.display == Display::RubyText ||
-                     (parent.rubyLine && style.display == Display::Inline);
-    style.before = generatedBox(before, element, style);
-    style.after = generatedBox(after, element, style);
-    return style;
+// https://drafts.csswg.org/css-cascade-4/#value-stages
+// The declared values (collect), the cascaded value of each property (cascade), and the
+// computed values (compute). Used and actual values are layout's, which no text here needs.
+ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
+                                          const ComputedStyle &parent) const
+{
+    collectMatchingRules(element);
+    std::vector<CssDeclaration> inlineStyle;
+    if (const auto style = attributeValue(element, "style"))
+        inlineStyle = parseCssDeclarations(withoutCssComments(asView(*style)));
+    return computedStyle(element, parent, cascade(m_rules, m_matched, inlineStyle));
 }

@@ -33,6 +33,7 @@ private:
     void addCandidates(const Bucket &bucket) const;
     void addCandidates(const std::unordered_map<std::string, Bucket> &map,
                        std::string_view name) const;
+    void collectMatchingRules(const HtmlNode *element) const;
 
     // The matching budget: what a sheet may cost per byte of its text, and a page per element
     // and per byte of each styled element's attributes (which rules read). The elements' share
@@ -54,4 +55,5 @@ private:
     // page on one thread.
     mutable std::string m_key;
     mutable std::vector<const Bucket *> m_candidates; // the buckets whose rules may match
+    mutable std::vector<std::uint32_t> m_matched;     // the rules that match, by index
 };
