@@ -1,3 +1,36 @@
+// innerText, read beside the standards it follows.
+//
+// The getter, https://html.spec.whatwg.org/multipage/dom.html#the-innertext-idl-attribute:
+//   1. Not being rendered: its descendant text content  descendantText(), which
+//                                                       renderPage() takes for a body
+//                                                       without a box
+//   2.-3. The rendered text collection steps per child  InnerTextWalker::run()
+//   4.-7. Empty strings go, and the line break counts   LineAssembler::finish()
+//         at the start and end; a run of counts gives
+//         as many line feeds as its largest
+//
+// The rendered text collection steps,
+// https://html.spec.whatwg.org/multipage/dom.html#rendered-text-collection-steps:
+//   1. The children's items first, in tree order        run(): a frame per element, no
+//                                                       recursion; what follows them, leave()
+//   2. Not visible: only the children's items           `visible` goes with every item; the
+//                                                       assembler collapses it, writes none
+//   3. Not being rendered: only the children's items    visitElement() (display: none);
+//                                                       select and option: visitInSelect()
+//   4. A text node: its text after white-space          visitText(), LineAssembler::text()
+//      processing and text-transform
+//   5. <br>: a line feed                                visitElement()
+//   6. A cell not the last of its row: a tab            leave() leaves it in the row or
+//   7. A row not the last of its table: a line feed     table, startBox() writes it once a
+//                                                       box follows
+//   8. <p>: 2 required line breaks around it            paragraphBreaksOf(), leave()
+//   9. Block-level or a caption: 1 around it            openBlock(), leave()
+//
+// CSS Text's white-space processing and text-transform are the line assembler's; its file opens
+// with their map. Where we follow Chromium rather than the standard, a function of its own says
+// why, headed "Differs from the standard:". Fieldsets, legends and dialogs differ through their
+// styles (StyleResolver.cpp, DefaultStyle.cpp), not here.
+
 #include "InnerText.h"
 
 #include "AsciiText.h"
@@ -171,396 +204,534 @@ QByteArray optionText(const HtmlNode *option)
     return text;
 }
 
+// Whether a table the layout makes up in a box of style `holder` sits on its line: in an
+// inline or a ruby, not in a block.
+bool onTheLine(const ComputedStyle &holder)
+{
+    return holder.display == Display::Inline || holder.rubyLine;
+}
+
+// 8. <p>: 2 required line breaks (none when it is not visible, step 2).
+// Differs from the standard: a <p> shown as a row or a cell takes none; Chromium gives it only
+// the row's or the cell's separator.
+int paragraphBreaksOf(const HtmlNode *element, const ComputedStyle &style)
+{
+    return isHtmlElement(element, HtmlTag::P) && style.visible &&
+                   style.display != Display::TableRow && style.display != Display::TableCell
+               ? 2
+               : 0;
+}
+
+// Differs from the standard: white space that CSS would lay out, but Chromium shows as nothing:
+// first in a block when it holds a form feed (which CSS keeps), and all that an <object> holds.
+bool isWhiteSpaceWithoutBox(const HtmlNode *text, std::string_view content, const Frame &parent)
+{
+    if (!text->previousSibling && parent.style.display != Display::Inline &&
+        content.find('\f') != std::string_view::npos && isWhitespaceOnly(content))
+        return true;
+    return isHtmlElement(parent.node, HtmlTag::Object) && !text->previousSibling &&
+           !text->nextSibling && isWhitespaceOnly(content);
+}
+
+// Differs from the standard: white-space processing keeps these line breaks, but Chromium shows
+// those a ruby's line or a drawing's text keeps as spaces. The view returned may point into
+// `spaced`.
+std::string_view lineBreaksAsSpaces(std::string_view content, WhiteSpace whiteSpace,
+                                    QByteArray &spaced)
+{
+    if (!keepsLineBreaks(whiteSpace) || content.find('\n') == std::string_view::npos)
+        return content;
+    WorkCounter::add(content.size());
+    spaced = QByteArray(content.data(), qsizetype(content.size())).replace('\n', ' ');
+    return std::string_view(spaced.constData(), std::size_t(spaced.size()));
+}
+
+// 6. and 7. Whether a cell's tab (or a row's line feed) left in a box of display `holder` is
+// written before a box of display `next`.
+// Differs from the standard: its steps know only real rows and tables. Chromium's layout makes
+// up the missing ones (anonymous table boxes): in a real row or table any box that follows is
+// inside it, also in a row the layout made up in a table or row group, until a real row
+// follows; a row or table made up in anything else ends before the first box that is not a
+// table part, and a table made up in a row's cell ends at the row's next cell.
+bool isSeparatorWritten(char separator, Display holder, Display next)
+{
+    const bool inTable = holder == Display::Table || holder == Display::InlineTable;
+    const bool rowFollows = next == Display::TableRow || isRowGroup(next);
+    const bool real = separator == '\t' ? holder == Display::TableRow ||
+                                              ((inTable || isRowGroup(holder)) && !rowFollows)
+                                        : inTable;
+    const bool inMadeUpTable = separator == '\t'
+                                   ? next == Display::TableCell
+                                   : (next == Display::TableCell && holder != Display::TableRow) ||
+                                         isRowGroup(next) || next == Display::TableRow;
+    return real || inMadeUpTable;
+}
+
 class InnerTextWalker
 {
 public:
     explicit InnerTextWalker(const StyleResolver &styles) : m_styles(styles) {}
 
-    QString run(const HtmlNode *element, const ComputedStyle &style)
-    {
-        // A body shown as a column shows nothing.
-        if (isColumn(style.display))
-            return m_lines.finish();
-        Frame first = frameFor(element, style);
-        // The body's language comes from its ancestors.
-        for (const HtmlNode *up = parentElement(element); up && !attributeValue(element, "lang");
-             up = parentElement(up)) {
-            WorkCounter::add();
-            if (const auto language = attributeValue(up, "lang")) {
-                first.turkic = isTurkic(asView(*language));
-                break;
-            }
-        }
-        push(first);
-        showGeneratedBox(first, first.style.before);
-        while (!m_stack.empty()) {
-            WorkCounter::add();
-            Frame &frame = m_stack.back();
-            const HtmlNode *child = frame.nextChild;
-            if (!child) {
-                showGeneratedBox(frame, frame.style.after);
-                const Frame done = m_stack.back();
-                m_stack.pop_back();
-                if (done.separator)
-                    --m_pendingSeparators; // nothing followed it
-                leave(done);
-                continue;
-            }
-            frame.nextChild = child->nextSibling;
-            if (isTextNode(child))
-                visitText(child, m_stack.back());
-            else if (isElement(child))
-                visitElement(child);
-        }
-        return m_lines.finish();
-    }
+    QString run(const HtmlNode *element, const ComputedStyle &style);
 
 private:
-    Frame frameFor(const HtmlNode *element, const ComputedStyle &style)
-    {
-        Frame frame{element, style};
-        frame.nextChild = element->firstChild;
-        const auto language = attributeValue(element, "lang");
-        frame.turkic =
-            language ? isTurkic(asView(*language)) : !m_stack.empty() && m_stack.back().turkic;
-        if (isHtmlElement(element, HtmlTag::Select))
-            frame.content = Content::Select;
-        frame.closedDetails = isHtmlElement(element, HtmlTag::Details) &&
-                              !attributeValue(element, "open").has_value();
-        return frame;
-    }
+    Frame frameFor(const HtmlNode *element, const ComputedStyle &style) const;
+    void push(Frame frame);
+    void leave(const Frame &frame);
 
-    // Frames go on the stack through here. A row leaves its line feed in its table,
-    // through row groups and boxless elements (display: contents), or in the parent that
-    // holds the table the layout makes up around it; a cell its tab in the nearest box. Those
-    // frames' indexes are kept with every frame, so finding them costs no walk.
-    void push(Frame frame)
-    {
-        const std::size_t index = m_stack.size();
-        const bool passesThrough =
-            isRowGroup(frame.style.display) || frame.style.display == Display::Contents;
-        frame.rowHolder = index > 0 && passesThrough ? m_stack.back().rowHolder : index;
-        frame.boxHolder = index > 0 && frame.style.display == Display::Contents
-                              ? m_stack.back().boxHolder
-                              : index;
-        frame.textRunsBefore = m_lines.textRuns();
-        m_stack.push_back(frame);
-    }
+    // The rendered text collection steps for a text node and an element.
+    void visitText(const HtmlNode *text, Frame &parent);
+    void visitElement(const HtmlNode *element);
+    void openBlock(Frame &frame, const ComputedStyle &parentStyle, int paragraphBreaks);
+    void startBox(Display next);
+    void flushSeparator(Frame &holder, Display next);
 
-    // A box of display `next` starts in the innermost frame: the separator waiting in it (a
-    // cell's tab) or in its table, through row groups (a row's line feed), is written first.
-    void startBox(Display next)
-    {
-        if (m_pendingSeparators == 0)
-            return;
-        Frame &box = m_stack[m_stack.back().boxHolder];
-        flushSeparator(box, next);
-        flushSeparator(m_stack[box.rowHolder], next);
-    }
-
-    void flushSeparator(Frame &holder, Display next)
-    {
-        if (!holder.separator)
-            return;
-        const char separator = holder.separator;
-        holder.separator = 0;
-        --m_pendingSeparators;
-        // In a real row or table any box that follows is inside it, also in a row the layout
-        // made up in a table or row group, until a real row follows; a row or table made up
-        // in anything else ends before the first box that is not a table part.
-        const Display display = holder.style.display;
-        const bool inTable = display == Display::Table || display == Display::InlineTable;
-        const bool rowFollows = next == Display::TableRow || isRowGroup(next);
-        const bool real = separator == '\t' ? display == Display::TableRow ||
-                                                  ((inTable || isRowGroup(display)) && !rowFollows)
-                                            : inTable;
-        // A table made up in a row's cell ends at the row's next cell.
-        const bool inMadeUpTable =
-            separator == '\t' ? next == Display::TableCell
-                              : (next == Display::TableCell && display != Display::TableRow) ||
-                                    isRowGroup(next) || next == Display::TableRow;
-        if (!real && !inMadeUpTable)
-            return;
-        const char text[] = {separator, 0};
-        m_lines.literal(text, holder.separatorVisible);
-    }
-
-    void visitText(const HtmlNode *text, Frame &parent)
-    {
-        if ((parent.content != Content::Normal && parent.content != Content::SvgText) ||
-            parent.closedDetails)
-            return;
-        std::string_view content = textOf(text);
-        // White space directly inside a table's structure is not rendered.
-        if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
-            return;
-        // White space first in a block makes no text at all, form feeds included (which CSS
-        // would otherwise keep).
-        if (!text->previousSibling && parent.style.display != Display::Inline &&
-            content.find('\f') != std::string_view::npos && isWhitespaceOnly(content))
-            return;
-        // An object whose only content is white space shows nothing, as Chromium lays it out.
-        if (isHtmlElement(parent.node, HtmlTag::Object) && !text->previousSibling &&
-            !text->nextSibling && isWhitespaceOnly(content))
-            return;
-        if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
-            startBox(Display::Inline);
-        // A ruby's line, and a drawing's text, show the line breaks they keep as spaces.
-        QByteArray spaced;
-        if ((parent.style.rubyLine || parent.content == Content::SvgText) &&
-            keepsLineBreaks(parent.style.whiteSpace) &&
-            content.find('\n') != std::string_view::npos) {
-            WorkCounter::add(content.size());
-            spaced = QByteArray(content.data(), qsizetype(content.size())).replace('\n', ' ');
-            content = std::string_view(spaced.constData(), std::size_t(spaced.size()));
-        }
-        m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
-                     parent.style.visible, transformFor(parent));
-    }
-
-    void visitElement(const HtmlNode *element)
-    {
-        Frame &parent = m_stack.back();
-        if (parent.content == Content::Select) {
-            visitInSelect(element, parent.style);
-            return;
-        }
-        if (parent.closedDetails) {
-            // Only the first <summary> of a closed <details> is shown.
-            if (parent.summarySeen || !isHtmlElement(element, HtmlTag::Summary))
-                return;
-            parent.summarySeen = true;
-        }
-        const ComputedStyle style = m_styles.computeStyle(element, parent.style);
-        const Display display = style.display;
-        if (display == Display::None)
-            return;
-        // A caption sits outside the table's rows.
-        if (display != Display::Contents && display != Display::TableCaption)
-            startBox(display);
-        const bool visible = style.visible;
-
-        if (parent.content == Content::SvgText) {
-            if (!isSvgTextPart(element))
-                return;
-            Frame frame = frameFor(element, style);
-            frame.content = Content::SvgText;
-            push(frame);
-            return;
-        }
-        if (parent.content == Content::Svg) {
-            Frame frame = frameFor(element, style);
-            const bool foreignObject =
-                isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject);
-            if (foreignObject || isSvgText(element)) {
-                // HTML content, or a run of SVG text: each is a box of its own, a line in
-                // the drawing, unless a ruby's line lays it out inline.
-                frame.breaksAfter = visible && !parent.style.rubyLine ? 1 : 0;
-                m_lines.requiredLineBreaks(frame.breaksAfter);
-                frame.boundaryAfter = true;
-                if (!foreignObject)
-                    frame.content = Content::SvgText;
-            } else if (isSvgContainer(element)) {
-                frame.content = Content::Svg;
-            } else {
-                return;
-            }
-            push(frame);
-            return;
-        }
-        if (isColumn(display)) {
-            // A column shows none of its content. Outside a table, the table the layout
-            // makes up around it still takes lines of its own.
-            const Display holder = parent.style.display;
-            if (holder != Display::Table && holder != Display::InlineTable &&
-                holder != Display::TableColumnGroup)
-                showMadeUpTable(onTheLine(parent.style), visible);
-            return;
-        }
-        if (isHtmlElement(element, HtmlTag::Option)) {
-            showOption(element, visible);
-            return;
-        }
-        if (isHtmlElement(element, HtmlTag::Br)) {
-            m_lines.literal("\n", visible);
-            return;
-        }
-        if (isHtmlElement(element, HtmlTag::Wbr)) {
-            m_lines.wordBreakOpportunity();
-            return;
-        }
-        if (isReplaced(element)) {
-            const int breaks = isBlockLevel(display) && visible ? 1 : 0;
-            if (style.outOfFlow)
-                m_lines.beginOutOfFlow();
-            if (isBlockLevel(display))
-                m_lines.requiredLineBreaks(breaks);
-            m_lines.atomicInline();
-            if (isBlockLevel(display))
-                m_lines.requiredLineBreaks(breaks);
-            if (style.outOfFlow)
-                m_lines.endOutOfFlow();
-            if (isElementIn(element, ElementNamespace::Svg, HtmlTag::Svg)) {
-                // The drawing's text makes lines of its own; the line around it goes on
-                // after it as after any image.
-                Frame drawing = frameFor(element, style);
-                drawing.content = Content::Svg;
-                drawing.outOfFlow = true;
-                m_lines.beginOutOfFlow();
-                push(drawing);
-            }
-            return;
-        }
-
-        Frame frame = frameFor(element, style);
-        if (display == Display::Contents) {
-            push(frame);
-            showGeneratedBox(m_stack.back(), style.before);
-            return;
-        }
-        if (style.outOfFlow) {
-            m_lines.beginOutOfFlow();
-            frame.outOfFlow = true;
-        }
-        frame.separatorAfter = display == Display::TableCell  ? '\t'
-                               : display == Display::TableRow ? '\n'
-                                                              : 0;
-        // A paragraph takes two line breaks, whatever its display but a row's or a cell's.
-        const int paragraphBreaks = isHtmlElement(element, HtmlTag::P) && visible &&
-                                            display != Display::TableRow &&
-                                            display != Display::TableCell
-                                        ? 2
-                                        : 0;
-        if (isAtomicInlineBox(display)) {
-            m_lines.atomicInline();
-            m_lines.requiredLineBreaks(paragraphBreaks);
-            m_lines.lineBoundary();
-            frame.breaksAfter = paragraphBreaks;
-            frame.atomicAfter = true;
-            frame.boundaryAfter = true;
-        } else if (isBlockLevel(display) || display == Display::TableCell || isTablePart(display)) {
-            // A caption, cell, row or row group in an inline sits in a table the layout makes
-            // up on that line.
-            if (isTableInternal(display) && onTheLine(parent.style)) {
-                m_lines.atomicInline();
-                frame.atomicAfter = true;
-            }
-            frame.breaksAfter = paragraphBreaks > 0                ? paragraphBreaks
-                                : isBlockLevel(display) && visible ? 1
-                                                                   : 0;
-            m_lines.requiredLineBreaks(frame.breaksAfter);
-            frame.boundaryAfter = true;
-        } else if (paragraphBreaks > 0) {
-            // An inline paragraph: its breaks are not the ends of lines.
-            frame.breaksAfter = paragraphBreaks;
-            frame.breaksInLine = true;
-            m_lines.requiredLineBreaksInLine(paragraphBreaks);
-        }
-        push(frame);
-        showGeneratedBox(m_stack.back(), style.before);
-    }
-
-    // A ::before or ::after box in `holder`: its text is not innerText's, but a block still
-    // ends the line and follows the cell before it, and a box with something in it keeps
-    // the white space around it as an image does.
-    void showGeneratedBox(const Frame &holder, const GeneratedBox &box)
-    {
-        if (box.display == Display::None || holder.content != Content::Normal ||
-            holder.closedDetails)
-            return;
-        if (isBlockLevel(box.display) || isTableInternal(box.display)) {
-            startBox(Display::Block);
-            m_lines.lineBoundary();
-            return;
-        }
-        if (isAtomicInlineBox(box.display) || box.hasText) {
-            if (m_pendingSeparators > 0)
-                startBox(Display::Inline);
-            m_lines.atomicInline();
-        }
-    }
-
-    // Whether a table the layout makes up in a box of style `holder` sits on its line: in an
-    // inline or a ruby, not in a block.
-    static bool onTheLine(const ComputedStyle &holder)
-    {
-        return holder.display == Display::Inline || holder.rubyLine;
-    }
-
-    // An empty table the layout makes up: a block of its own, or on the line one box that
-    // still breaks it.
-    void showMadeUpTable(bool onLine, bool visible)
-    {
-        const int breaks = visible ? 1 : 0;
-        if (onLine)
-            m_lines.atomicInline();
-        m_lines.requiredLineBreaks(breaks);
-        if (onLine)
-            m_lines.atomicInline();
-    }
-
-    // A closed select shows its options' text, each on a line, whatever markup holds them
-    // or is inside them and whatever their display; nothing else in it is shown.
-    void visitInSelect(const HtmlNode *element, const ComputedStyle &parentStyle)
-    {
-        const ComputedStyle style = m_styles.computeStyle(element, parentStyle);
-        if (isHtmlElement(element, HtmlTag::Option)) {
-            // Shown as the select shows it: the option's own visibility does not count.
-            showOption(element, parentStyle.visible);
-            return;
-        }
-        Frame frame = frameFor(element, style);
-        frame.content = Content::Select;
-        // What holds the options does not hide them either: the select shows them.
-        frame.style.visible = parentStyle.visible;
-        push(frame);
-    }
-
-    // An option is a line of its text, whatever its display and markup, with its letters
-    // as they are.
-    void showOption(const HtmlNode *option, bool visible)
-    {
-        const int breaks = visible ? 1 : 0;
-        const QByteArray text = optionText(option);
-        m_lines.requiredLineBreaks(breaks);
-        m_lines.text(text.constData(), text.size(), WhiteSpace::Normal, visible,
-                     TextTransform::None);
-        m_lines.requiredLineBreaks(breaks);
-    }
-
-    // `frame` is off the stack already.
-    void leave(const Frame &frame)
-    {
-        if (frame.separatorAfter && !m_stack.empty()) {
-            // A cell leaves its tab in its row, or in the parent of the row made up for it.
-            Frame &holder = frame.separatorAfter == '\t' ? m_stack[m_stack.back().boxHolder]
-                                                         : m_stack[m_stack.back().rowHolder];
-            if (!holder.separator)
-                ++m_pendingSeparators;
-            holder.separator = frame.separatorAfter;
-            holder.separatorVisible = frame.style.visible;
-        }
-        if (frame.breaksInLine)
-            m_lines.requiredLineBreaksInLine(frame.breaksAfter);
-        else if (frame.breaksAfter > 0 && !frame.outOfFlow && !m_stack.empty() &&
-                 m_stack.back().style.display == Display::Inline)
-            m_lines.requiredLineBreaksAfterBlockInInline(frame.breaksAfter,
-                                                         m_lines.textRuns() > frame.textRunsBefore);
-        else if (frame.breaksAfter > 0)
-            m_lines.requiredLineBreaks(frame.breaksAfter);
-        else if (frame.boundaryAfter)
-            m_lines.lineBoundary();
-        if (frame.atomicAfter)
-            m_lines.atomicInline();
-        if (frame.outOfFlow)
-            m_lines.endOutOfFlow();
-    }
+    // Where Chromium's rendering decides instead of the standard's steps.
+    bool showsInClosedDetails(Frame &details, const HtmlNode *element) const;
+    void visitInSelect(const HtmlNode *element, const ComputedStyle &parentStyle);
+    void showOption(const HtmlNode *option, bool visible);
+    void showReplaced(const HtmlNode *element, const ComputedStyle &style);
+    void openDrawing(const HtmlNode *element, const ComputedStyle &style);
+    void visitInDrawing(const HtmlNode *element, const ComputedStyle &style, const Frame &parent);
+    void visitInDrawingText(const HtmlNode *element, const ComputedStyle &style);
+    void showColumn(const ComputedStyle &parentStyle, bool visible);
+    void showMadeUpTable(bool onLine, bool visible);
+    void openInMadeUpTableOnLine(Frame &frame);
+    void openAtomicInline(Frame &frame, int paragraphBreaks);
+    void openInlineParagraph(Frame &frame, int paragraphBreaks);
+    void showGeneratedBox(const Frame &holder, const GeneratedBox &box);
 
     const StyleResolver &m_styles;
     std::vector<Frame> m_stack;
     int m_pendingSeparators = 0;
     LineAssembler m_lines;
 };
+
+// frameFor(), push(), startBox(), flushSeparator() and showGeneratedBox() run for every element,
+// called from several places: they are defined inline so that the compiler keeps inlining them
+// (out of line, bench_pagetext's renderPage ran 0.8% more instructions).
+
+// Getter steps 2 and 3: the collection steps for each child, as a walk with a stack of frames
+// instead of recursion. A frame's children are its step 1; leave() adds what comes after them.
+QString InnerTextWalker::run(const HtmlNode *element, const ComputedStyle &style)
+{
+    // A body shown as a column shows nothing.
+    if (isColumn(style.display))
+        return m_lines.finish();
+    Frame first = frameFor(element, style);
+    // The body's language comes from its ancestors.
+    for (const HtmlNode *up = parentElement(element); up && !attributeValue(element, "lang");
+         up = parentElement(up)) {
+        WorkCounter::add();
+        if (const auto language = attributeValue(up, "lang")) {
+            first.turkic = isTurkic(asView(*language));
+            break;
+        }
+    }
+    push(first);
+    showGeneratedBox(first, first.style.before);
+    while (!m_stack.empty()) {
+        WorkCounter::add();
+        Frame &frame = m_stack.back();
+        const HtmlNode *child = frame.nextChild;
+        if (!child) {
+            showGeneratedBox(frame, frame.style.after);
+            const Frame done = m_stack.back();
+            m_stack.pop_back();
+            if (done.separator)
+                --m_pendingSeparators; // nothing followed it
+            leave(done);
+            continue;
+        }
+        frame.nextChild = child->nextSibling;
+        if (isTextNode(child))
+            visitText(child, m_stack.back());
+        else if (isElement(child))
+            visitElement(child);
+    }
+    // Getter steps 4 to 7.
+    return m_lines.finish();
+}
+
+inline Frame InnerTextWalker::frameFor(const HtmlNode *element, const ComputedStyle &style) const
+{
+    Frame frame{element, style};
+    frame.nextChild = element->firstChild;
+    const auto language = attributeValue(element, "lang");
+    frame.turkic =
+        language ? isTurkic(asView(*language)) : !m_stack.empty() && m_stack.back().turkic;
+    if (isHtmlElement(element, HtmlTag::Select))
+        frame.content = Content::Select;
+    frame.closedDetails =
+        isHtmlElement(element, HtmlTag::Details) && !attributeValue(element, "open").has_value();
+    return frame;
+}
+
+// Frames go on the stack through here. A row leaves its line feed in its table, through row
+// groups and boxless elements (display: contents), or in the parent that holds the table the
+// layout makes up around it; a cell its tab in the nearest box. Those frames' indexes are kept
+// with every frame, so finding them costs no walk.
+inline void InnerTextWalker::push(Frame frame)
+{
+    const std::size_t index = m_stack.size();
+    const bool passesThrough =
+        isRowGroup(frame.style.display) || frame.style.display == Display::Contents;
+    frame.rowHolder = index > 0 && passesThrough ? m_stack.back().rowHolder : index;
+    frame.boxHolder =
+        index > 0 && frame.style.display == Display::Contents ? m_stack.back().boxHolder : index;
+    frame.textRunsBefore = m_lines.textRuns();
+    m_stack.push_back(frame);
+}
+
+// The end of an element's collection steps: the tab or line feed of steps 6 and 7, left for
+// the box after it, and the required line breaks of steps 8 and 9. `frame` is off the stack
+// already.
+void InnerTextWalker::leave(const Frame &frame)
+{
+    if (frame.separatorAfter && !m_stack.empty()) {
+        // A cell leaves its tab in its row, or in the parent of the row made up for it.
+        Frame &holder = frame.separatorAfter == '\t' ? m_stack[m_stack.back().boxHolder]
+                                                     : m_stack[m_stack.back().rowHolder];
+        if (!holder.separator)
+            ++m_pendingSeparators;
+        holder.separator = frame.separatorAfter;
+        holder.separatorVisible = frame.style.visible;
+    }
+    if (frame.breaksInLine)
+        m_lines.requiredLineBreaksInLine(frame.breaksAfter);
+    else if (frame.breaksAfter > 0 && !frame.outOfFlow && !m_stack.empty() &&
+             m_stack.back().style.display == Display::Inline)
+        m_lines.requiredLineBreaksAfterBlockInInline(frame.breaksAfter,
+                                                     m_lines.textRuns() > frame.textRunsBefore);
+    else if (frame.breaksAfter > 0)
+        m_lines.requiredLineBreaks(frame.breaksAfter);
+    else if (frame.boundaryAfter)
+        m_lines.lineBoundary();
+    if (frame.atomicAfter)
+        m_lines.atomicInline();
+    if (frame.outOfFlow)
+        m_lines.endOutOfFlow();
+}
+
+// Step 4: a text node's text, after white-space processing and text-transform (both in the
+// line assembler). Step 2's visibility travels with it: invisible text still collapses the
+// white space around it.
+void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent)
+{
+    if ((parent.content != Content::Normal && parent.content != Content::SvgText) ||
+        parent.closedDetails)
+        return;
+    std::string_view content = textOf(text);
+    // White space directly inside a table's structure makes no box (CSS tables).
+    if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
+        return;
+    if (isWhiteSpaceWithoutBox(text, content, parent))
+        return;
+    if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
+        startBox(Display::Inline);
+    QByteArray spaced;
+    if (parent.style.rubyLine || parent.content == Content::SvgText)
+        content = lineBreaksAsSpaces(content, parent.style.whiteSpace, spaced);
+    m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
+                 parent.style.visible, transformFor(parent));
+}
+
+// The collection steps for an element. Its children come later, from run(), once its frame
+// is pushed; what goes after them is leave()'s.
+void InnerTextWalker::visitElement(const HtmlNode *element)
+{
+    Frame &parent = m_stack.back();
+    if (parent.content == Content::Select) {
+        visitInSelect(element, parent.style);
+        return;
+    }
+    if (parent.closedDetails && !showsInClosedDetails(parent, element))
+        return;
+    const ComputedStyle style = m_styles.computeStyle(element, parent.style);
+    const Display display = style.display;
+    // 3. Not being rendered: nothing of it, nor of its children.
+    if (display == Display::None)
+        return;
+    // 6. and 7. A box follows: the tab or line feed waiting for one is written. A caption sits
+    // outside the table's rows.
+    if (display != Display::Contents && display != Display::TableCaption)
+        startBox(display);
+    if (parent.content == Content::SvgText) {
+        visitInDrawingText(element, style);
+        return;
+    }
+    if (parent.content == Content::Svg) {
+        visitInDrawing(element, style, parent);
+        return;
+    }
+    if (isColumn(display)) {
+        showColumn(parent.style, style.visible);
+        return;
+    }
+    if (isHtmlElement(element, HtmlTag::Option)) {
+        showOption(element, style.visible);
+        return;
+    }
+    // 5. <br>: a line feed.
+    if (isHtmlElement(element, HtmlTag::Br)) {
+        m_lines.literal("\n", style.visible);
+        return;
+    }
+    if (isHtmlElement(element, HtmlTag::Wbr)) {
+        m_lines.wordBreakOpportunity();
+        return;
+    }
+    if (isReplaced(element)) {
+        showReplaced(element, style);
+        return;
+    }
+
+    Frame frame = frameFor(element, style);
+    if (display == Display::Contents) {
+        // No box of its own: its children are laid out in its parent's.
+        push(frame);
+        showGeneratedBox(m_stack.back(), style.before);
+        return;
+    }
+    // Floats and absolutely placed boxes are block-level (step 9), on lines of their own.
+    if (style.outOfFlow) {
+        m_lines.beginOutOfFlow();
+        frame.outOfFlow = true;
+    }
+    // 6. and 7. What a cell or a row leaves for the box after it, in leave().
+    frame.separatorAfter = display == Display::TableCell  ? '\t'
+                           : display == Display::TableRow ? '\n'
+                                                          : 0;
+    // 8. <p>: 2 required line breaks at the start and the end.
+    const int paragraphBreaks = paragraphBreaksOf(element, style);
+    if (isAtomicInlineBox(display))
+        openAtomicInline(frame, paragraphBreaks);
+    else if (isBlockLevel(display) || display == Display::TableCell || isTablePart(display))
+        openBlock(frame, parent.style, paragraphBreaks);
+    else if (paragraphBreaks > 0)
+        openInlineParagraph(frame, paragraphBreaks);
+    push(frame);
+    showGeneratedBox(m_stack.back(), style.before);
+}
+
+// 9. Block-level (a caption too): 1 required line break at the start and the end, or the
+// paragraph's 2. Cells, rows and the table's other parts end the line as well.
+void InnerTextWalker::openBlock(Frame &frame, const ComputedStyle &parentStyle, int paragraphBreaks)
+{
+    const Display display = frame.style.display;
+    if (isTableInternal(display) && onTheLine(parentStyle))
+        openInMadeUpTableOnLine(frame);
+    frame.breaksAfter = paragraphBreaks > 0                            ? paragraphBreaks
+                        : isBlockLevel(display) && frame.style.visible ? 1
+                                                                       : 0;
+    m_lines.requiredLineBreaks(frame.breaksAfter);
+    frame.boundaryAfter = true;
+}
+
+// 6. and 7. "Not the last cell of its row", "not the last row of its table": known only once
+// the next box comes, so the tab or line feed waits in its holder until then. A box of display
+// `next` starts in the innermost frame: the separator waiting in it (a cell's tab) or in its
+// table, through row groups (a row's line feed), is written first.
+inline void InnerTextWalker::startBox(Display next)
+{
+    if (m_pendingSeparators == 0)
+        return;
+    Frame &box = m_stack[m_stack.back().boxHolder];
+    flushSeparator(box, next);
+    flushSeparator(m_stack[box.rowHolder], next);
+}
+
+inline void InnerTextWalker::flushSeparator(Frame &holder, Display next)
+{
+    if (!holder.separator)
+        return;
+    const char separator = holder.separator;
+    holder.separator = 0;
+    --m_pendingSeparators;
+    if (!isSeparatorWritten(separator, holder.style.display, next))
+        return;
+    const char text[] = {separator, 0};
+    m_lines.literal(text, holder.separatorVisible);
+}
+
+// Differs from the standard: it leaves a closed <details> to its rendering, which we do not
+// lay out; as Chromium renders one, only the first <summary> child shows, and none of the rest.
+bool InnerTextWalker::showsInClosedDetails(Frame &details, const HtmlNode *element) const
+{
+    if (details.summarySeen || !isHtmlElement(element, HtmlTag::Summary))
+        return false;
+    details.summarySeen = true;
+    return true;
+}
+
+// Differs from the standard: its select box holds only the option and optgroup children.
+// Chromium's closed select shows its options' text, each on a line, at any depth and whatever
+// markup holds them or is inside them and whatever their display; nothing else in it is shown.
+void InnerTextWalker::visitInSelect(const HtmlNode *element, const ComputedStyle &parentStyle)
+{
+    const ComputedStyle style = m_styles.computeStyle(element, parentStyle);
+    if (isHtmlElement(element, HtmlTag::Option)) {
+        // Shown as the select shows it: the option's own visibility does not count.
+        showOption(element, parentStyle.visible);
+        return;
+    }
+    Frame frame = frameFor(element, style);
+    frame.content = Content::Select;
+    // What holds the options does not hide them either: the select shows them.
+    frame.style.visible = parentStyle.visible;
+    push(frame);
+}
+
+// Differs from the standard: its option box is laid out as any block's content. Chromium shows
+// an option as a line of its text (scripts left out), whatever its display and markup, with
+// its letters as they are.
+void InnerTextWalker::showOption(const HtmlNode *option, bool visible)
+{
+    const int breaks = visible ? 1 : 0;
+    const QByteArray text = optionText(option);
+    m_lines.requiredLineBreaks(breaks);
+    m_lines.text(text.constData(), text.size(), WhiteSpace::Normal, visible, TextTransform::None);
+    m_lines.requiredLineBreaks(breaks);
+}
+
+// An image, a control, a frame: no text, but one box on its line (or a block of its own,
+// step 9), which keeps the white space around it.
+void InnerTextWalker::showReplaced(const HtmlNode *element, const ComputedStyle &style)
+{
+    const bool blockLevel = isBlockLevel(style.display);
+    const int breaks = blockLevel && style.visible ? 1 : 0;
+    if (style.outOfFlow)
+        m_lines.beginOutOfFlow();
+    if (blockLevel)
+        m_lines.requiredLineBreaks(breaks);
+    m_lines.atomicInline();
+    if (blockLevel)
+        m_lines.requiredLineBreaks(breaks);
+    if (style.outOfFlow)
+        m_lines.endOutOfFlow();
+    if (isElementIn(element, ElementNamespace::Svg, HtmlTag::Svg))
+        openDrawing(element, style);
+}
+
+// Differs from the standard: a drawing (<svg>) is replaced content, which gives no text there.
+// Chromium gives its <text> and the HTML in its <foreignObject>, on lines of their own; the
+// line around the drawing goes on after it as after any image.
+void InnerTextWalker::openDrawing(const HtmlNode *element, const ComputedStyle &style)
+{
+    Frame drawing = frameFor(element, style);
+    drawing.content = Content::Svg;
+    drawing.outOfFlow = true;
+    m_lines.beginOutOfFlow();
+    push(drawing);
+}
+
+// Differs from the standard (see openDrawing()): inside a drawing, HTML content or a run of
+// SVG text is each a box of its own, a line in the drawing, unless a ruby's line lays it out
+// inline; groups and the like may hold text; shapes, gradients, filters and unknown elements
+// draw none of what they hold.
+void InnerTextWalker::visitInDrawing(const HtmlNode *element, const ComputedStyle &style,
+                                     const Frame &parent)
+{
+    Frame frame = frameFor(element, style);
+    const bool foreignObject = isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject);
+    if (foreignObject || isSvgText(element)) {
+        frame.breaksAfter = style.visible && !parent.style.rubyLine ? 1 : 0;
+        m_lines.requiredLineBreaks(frame.breaksAfter);
+        frame.boundaryAfter = true;
+        if (!foreignObject)
+            frame.content = Content::SvgText;
+    } else if (isSvgContainer(element)) {
+        frame.content = Content::Svg;
+    } else {
+        return;
+    }
+    push(frame);
+}
+
+// Differs from the standard (see openDrawing()): in a drawing's text only its parts (tspan,
+// textPath, a) are drawn.
+void InnerTextWalker::visitInDrawingText(const HtmlNode *element, const ComputedStyle &style)
+{
+    if (!isSvgTextPart(element))
+        return;
+    Frame frame = frameFor(element, style);
+    frame.content = Content::SvgText;
+    push(frame);
+}
+
+// Differs from the standard: a column is rendered, so the steps would take its text. Chromium
+// shows none of its content; outside a table, the table the layout makes up around it still
+// takes lines of its own.
+void InnerTextWalker::showColumn(const ComputedStyle &parentStyle, bool visible)
+{
+    const Display holder = parentStyle.display;
+    if (holder != Display::Table && holder != Display::InlineTable &&
+        holder != Display::TableColumnGroup)
+        showMadeUpTable(onTheLine(parentStyle), visible);
+}
+
+// Differs from the standard: the table the layout makes up (an anonymous table box) is no
+// element, so the steps never see it. Chromium lays an empty one out as a block of its own, or
+// on the line as one box that still breaks it.
+void InnerTextWalker::showMadeUpTable(bool onLine, bool visible)
+{
+    const int breaks = visible ? 1 : 0;
+    if (onLine)
+        m_lines.atomicInline();
+    m_lines.requiredLineBreaks(breaks);
+    if (onLine)
+        m_lines.atomicInline();
+}
+
+// Differs from the standard (as showMadeUpTable()): a caption, cell, row or row group in an
+// inline sits in a table the layout makes up on that line, one box on it.
+void InnerTextWalker::openInMadeUpTableOnLine(Frame &frame)
+{
+    m_lines.atomicInline();
+    frame.atomicAfter = true;
+}
+
+// Differs from the standard: an inline-block (or inline table, flex or grid) is not
+// block-level, so step 9 gives it no line breaks. Chromium lays its content out on lines of
+// its own, and on the outer line it is one box; a <p> shown so keeps step 8's breaks.
+void InnerTextWalker::openAtomicInline(Frame &frame, int paragraphBreaks)
+{
+    m_lines.atomicInline();
+    m_lines.requiredLineBreaks(paragraphBreaks);
+    m_lines.lineBoundary();
+    frame.breaksAfter = paragraphBreaks;
+    frame.atomicAfter = true;
+    frame.boundaryAfter = true;
+}
+
+// Differs from the standard: step 8's breaks around an inline <p> end no line in Chromium, so
+// white space before them stays if the line goes on after them.
+void InnerTextWalker::openInlineParagraph(Frame &frame, int paragraphBreaks)
+{
+    frame.breaksAfter = paragraphBreaks;
+    frame.breaksInLine = true;
+    m_lines.requiredLineBreaksInLine(paragraphBreaks);
+}
+
+// Differs from the standard: ::before and ::after boxes are no nodes, so the steps never see
+// them. Chromium leaves their text out of innerText too, but lays them out: a block still ends
+// the line and follows the cell before it, and a box with something in it keeps the white space
+// around it as an image does.
+inline void InnerTextWalker::showGeneratedBox(const Frame &holder, const GeneratedBox &box)
+{
+    if (box.display == Display::None || holder.content != Content::Normal || holder.closedDetails)
+        return;
+    if (isBlockLevel(box.display) || isTableInternal(box.display)) {
+        startBox(Display::Block);
+        m_lines.lineBoundary();
+        return;
+    }
+    if (isAtomicInlineBox(box.display) || box.hasText) {
+        if (m_pendingSeparators > 0)
+            startBox(Display::Inline);
+        m_lines.atomicInline();
+    }
+}
 
 } // namespace
 

@@ -1,3 +1,46 @@
+// The line assembler, read beside CSS Text (https://drafts.csswg.org/css-text-3/) and the end of
+// the innerText getter. The walk in InnerText.cpp hands it, in order, text, boxes, line ends
+// and required line break counts.
+//
+// White-space processing, phase I: collapsing and transformation,
+// https://drafts.csswg.org/css-text-3/#white-space-phase-1
+//   a run of collapsible spaces, tabs and segment breaks   text(): one pending space
+//     becomes one space
+//   preserved segment breaks (pre, pre-wrap, pre-line),    text(): the keepBreaks branch
+//     with the collapsible spaces before them removed
+//   segment break transformation,                          flushSpace(): the pending space is
+//     https://drafts.csswg.org/css-text-3/#line-break-transform
+//                                                          dropped only next to a zero-width
+//                                                          space; NOTE: the standard drops it
+//                                                          between Chinese characters too,
+//                                                          Chromium does not
+// text-transform, https://drafts.csswg.org/css-text-3/#text-transform-property
+//   uppercase, lowercase, the Turkic i, math-auto          appendTransformed(), mathItalic()
+//   capitalize: where words start                          WordStarts (WordStarts.h)
+// White-space processing, phase II: trimming and positioning,
+// https://drafts.csswg.org/css-text-3/#white-space-phase-2
+//   a collapsible space at the start of a line goes        text(): none while Line::start
+//   one at the end of a line goes: innerText's steps keep  lineBoundary(), literal(),
+//     it unless the line is the last of its block or       requiredLineBreaks(): the pending
+//     ends at a <br>, and we never wrap, so every line     space is dropped
+//     ends so
+//   a float or an absolutely placed box is out of the      beginOutOfFlow(), endOutOfFlow():
+//     line: a space before it is output only if the line    keepSpaceForLater(), m_lateSpaces
+//     goes on after it
+// The innerText getter, https://html.spec.whatwg.org/multipage/dom.html#the-innertext-idl-attribute
+//   4.-7. empty strings go, and the required line break    finish()
+//     counts at the start and end; a run of counts
+//     becomes as many line feeds as its largest
+//
+// Why a required line break count is a byte in the output (kBreakMarker + n) rather than an
+// entry of its own: the output is then one sequence, text and counts in the order they came, and
+// a space kept for later (m_lateSpaces) names its place in it by a single offset. With the counts
+// in a list beside the text, that place would be a pair (the text's offset and how many counts
+// came before it, since a space kept before an inline paragraph's breaks must come out before
+// them and one kept after them, after), and finish() would merge three sequences instead of two.
+// The bytes cannot be mistaken for text: 0xF8 to 0xFF never occur in UTF-8. We have not measured
+// the typed form's cost.
+
 #include "LineAssembler.h"
 
 #include "TextDecoding.h"
