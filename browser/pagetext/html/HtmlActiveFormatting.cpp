@@ -1,17 +1,18 @@
 // The list of active formatting elements.
+// https://html.spec.whatwg.org/multipage/parsing.html#the-list-of-active-formatting-elements
 #include "HtmlTreeBuilder.h"
 
 #include "WorkCounter.h"
 
 namespace {
 
-// The list of active formatting elements keeps at most this many entries after its last
+// NOTE: the list of active formatting elements keeps at most this many entries after its last
 // marker (besides the limit of three equal ones), which bounds the work of every search of
 // the list and the clones of every reconstruction. Far more than a page's nesting of
 // formatting needs: without it, each formatting tag would search a list as long as the page.
 constexpr std::size_t kMaximumFormattingEntries = 256;
 
-// Attribute lists this long are compared in their order only, which keeps the comparison
+// NOTE: attribute lists this long are compared in their order only, which keeps the comparison
 // linear; a page only differs from the standard there by keeping a fourth equal element.
 constexpr std::uint32_t kUnorderedAttributeComparison = 16;
 
@@ -73,6 +74,7 @@ void HtmlTreeBuilder::pushMarker()
     m_formatting.push_back(nullptr);
 }
 
+// Where an element is in the list, after the last marker; -1 if it is not there.
 std::int32_t HtmlTreeBuilder::formattingIndexOf(const HtmlElement *element) const
 {
     // Most elements the adoption agency asks about are not listed; those that are leave the
@@ -89,6 +91,7 @@ std::int32_t HtmlTreeBuilder::formattingIndexOf(const HtmlElement *element) cons
     return -1;
 }
 
+// The last element of the name between the end of the list and the last marker; -1 if none.
 std::int32_t HtmlTreeBuilder::lastFormattingNamed(std::string_view name) const
 {
     for (std::size_t i = m_formatting.size(); i > 0; --i) {
@@ -102,8 +105,13 @@ std::int32_t HtmlTreeBuilder::lastFormattingNamed(std::string_view name) const
     return -1;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#push-onto-the-list-of-active-formatting-elements
 void HtmlTreeBuilder::pushFormatting(HtmlElement *element)
 {
+    // 1. If there are already three elements in the list of active formatting elements after the
+    //    last marker, if any, or anywhere in the list if there are no markers, that have the same
+    //    tag name, namespace, and attributes as element, then remove the earliest such element
+    //    from the list of active formatting elements (the Noah's Ark clause).
     std::size_t equal = 0;
     std::size_t earliestEqual = 0;
     std::size_t entries = 0;
@@ -118,15 +126,20 @@ void HtmlTreeBuilder::pushFormatting(HtmlElement *element)
             earliestEqual = i - 1;
         }
     }
+    // NOTE: otherwise, at kMaximumFormattingEntries entries after the last marker, the earliest
+    // of them goes.
     if (equal >= 3)
         eraseFormatting(earliestEqual);
     else if (entries >= kMaximumFormattingEntries)
         eraseFormatting(i);
+    // 2. Add element to the list of active formatting elements.
     insertFormatting(m_formatting.size(), element);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#clear-the-list-of-active-formatting-elements-up-to-the-last-marker
 void HtmlTreeBuilder::clearFormattingToMarker()
 {
+    // 1.-4. Remove the last entry until it was a marker.
     while (!m_formatting.empty()) {
         WorkCounter::add();
         HtmlElement *entry = m_formatting.back();
@@ -137,26 +150,38 @@ void HtmlTreeBuilder::clearFormattingToMarker()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#reconstruct-the-active-formatting-elements
+// "Is in the stack of open elements" is the element's openIndex, kept by push() and pop() and
+// checked against a fresh walk in StackIndexCheck.cpp.
 void HtmlTreeBuilder::reconstructFormatting()
 {
+    // 1. If there are no entries in the list of active formatting elements, then there is
+    //    nothing to reconstruct; stop this algorithm.
     if (m_formatting.empty())
         return;
     const auto onStackOrMarker = [](const HtmlElement *entry) {
         return !entry || entry->openIndex >= 0;
     };
+    // 2. If the last (most recently added) entry in the list of active formatting elements is
+    //    a marker, or if it is an element that is in the stack of open elements, then there is
+    //    nothing to reconstruct; stop this algorithm.
     if (onStackOrMarker(m_formatting.back()))
         return;
+    // 3.-6. Let entry be the last entry; rewind while the entry before it is neither a marker
+    //       nor an element in the stack of open elements.
     std::size_t index = m_formatting.size() - 1;
     while (index > 0 && !onStackOrMarker(m_formatting[index - 1])) {
         WorkCounter::add();
         --index;
     }
-    // Reopened elements take from a budget of two per input byte, so that a page that makes
+    // NOTE: reopened elements take from a budget of two per input byte, so that a page that makes
     // every short block reopen dozens of elements loses its formatting there, not its text
     // (the node budget would end the page).
     if (m_formatting.size() - index > m_reopenBudget)
         return;
     m_reopenBudget -= m_formatting.size() - index;
+    // 7.-10. Advance: create an element for each entry from there on, insert it, and replace
+    //        the entry with it.
     for (; index < m_formatting.size(); ++index) {
         WorkCounter::add();
         HtmlElement *clone = cloneElement(m_formatting[index]);

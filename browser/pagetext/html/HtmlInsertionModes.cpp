@@ -11,6 +11,7 @@
 using namespace treebuilder;
 using Type = HtmlToken::Type;
 
+// https://html.spec.whatwg.org/multipage/parsing.html#tree-construction
 void HtmlTreeBuilder::process(HtmlToken &token)
 {
     if (m_skipNewline) {
@@ -24,6 +25,7 @@ void HtmlTreeBuilder::process(HtmlToken &token)
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#tree-construction-dispatcher
 void HtmlTreeBuilder::reprocess(HtmlToken &token)
 {
     if (usesForeignRules(token))
@@ -91,16 +93,21 @@ bool HtmlTreeBuilder::skipLeadingWhitespace(HtmlToken &token, bool insert)
     return token.data.empty();
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#the-initial-insertion-mode
 void HtmlTreeBuilder::initial(HtmlToken &token)
 {
     switch (token.type) {
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: ignored.
     case Type::Characters:
         if (skipLeadingWhitespace(token, false))
             return;
         break;
+    // ↪ A comment token
     case Type::Comment:
         insertComment(token, m_document);
         return;
+    // ↪ A DOCTYPE token
     case Type::Doctype: {
         ++m_nodeCost;
         auto *doctype = new (m_arena.allocate(sizeof(HtmlDoctype))) HtmlDoctype();
@@ -114,6 +121,7 @@ void HtmlTreeBuilder::initial(HtmlToken &token)
         m_mode = Mode::BeforeHtml;
         return;
     }
+    // ↪ Anything else: quirks mode, then "before html".
     default:
         break;
     }
@@ -122,18 +130,24 @@ void HtmlTreeBuilder::initial(HtmlToken &token)
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#the-before-html-insertion-mode
 void HtmlTreeBuilder::beforeHtml(HtmlToken &token)
 {
     switch (token.type) {
+    // ↪ A DOCTYPE token: ignored.
     case Type::Doctype:
         return;
+    // ↪ A comment token
     case Type::Comment:
         insertComment(token, m_document);
         return;
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: ignored.
     case Type::Characters:
         if (skipLeadingWhitespace(token, false))
             return;
         break;
+    // ↪ A start tag whose tag name is "html"
     case Type::StartTag:
         if (token.name == "html") {
             HtmlElement *html = createElement(token, ElementNamespace::Html);
@@ -143,6 +157,8 @@ void HtmlTreeBuilder::beforeHtml(HtmlToken &token)
             return;
         }
         break;
+    // ↪ An end tag whose tag name is one of: "head", "body", "html", "br": as anything
+    //   else; any other end tag: ignored.
     case Type::EndTag:
         if (token.name != "head" && token.name != "body" && token.name != "html" &&
             token.name != "br")
@@ -151,6 +167,7 @@ void HtmlTreeBuilder::beforeHtml(HtmlToken &token)
     case Type::EndOfFile:
         break;
     }
+    // ↪ Anything else
     HtmlElement *html = createElement(HtmlTag::Html, ElementNamespace::Html, "html", nullptr, 0);
     appendChild(m_document, html);
     push(html, "html");
@@ -158,27 +175,36 @@ void HtmlTreeBuilder::beforeHtml(HtmlToken &token)
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#the-before-head-insertion-mode
 void HtmlTreeBuilder::beforeHead(HtmlToken &token)
 {
     switch (token.type) {
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: ignored.
     case Type::Characters:
         if (skipLeadingWhitespace(token, false))
             return;
         break;
+    // ↪ A comment token
     case Type::Comment:
         insertComment(token);
         return;
+    // ↪ A DOCTYPE token: ignored.
     case Type::Doctype:
         return;
     case Type::StartTag:
+        // ↪ A start tag whose tag name is "html": as "in body".
         if (token.name == "html")
             return inBody(token);
+        // ↪ A start tag whose tag name is "head"
         if (token.name == "head") {
             m_headElement = insertElement(token);
             m_mode = Mode::InHead;
             return;
         }
         break;
+    // ↪ An end tag whose tag name is one of: "head", "body", "html", "br": as anything
+    //   else; any other end tag: ignored.
     case Type::EndTag:
         if (token.name != "head" && token.name != "body" && token.name != "html" &&
             token.name != "br")
@@ -187,28 +213,37 @@ void HtmlTreeBuilder::beforeHead(HtmlToken &token)
     case Type::EndOfFile:
         break;
     }
+    // ↪ Anything else
     m_headElement = insertHtmlElement(HtmlTag::Head);
     m_mode = Mode::InHead;
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inhead
 void HtmlTreeBuilder::inHead(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     switch (token.type) {
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: inserted.
     case Type::Characters:
         if (skipLeadingWhitespace(token, true))
             return;
         break;
+    // ↪ A comment token
     case Type::Comment:
         insertComment(token);
         return;
+    // ↪ A DOCTYPE token: ignored.
     case Type::Doctype:
         return;
     case Type::StartTag:
         switch (tag) {
+        // ↪ A start tag whose tag name is "html": as "in body".
         case HtmlTag::Html:
             return inBody(token);
+        // ↪ A start tag whose tag name is one of: "base", "basefont", "bgsound", "link"
+        // ↪ A start tag whose tag name is "meta"
         case HtmlTag::Base:
         case HtmlTag::Basefont:
         case HtmlTag::Bgsound:
@@ -217,17 +252,23 @@ void HtmlTreeBuilder::inHead(HtmlToken &token)
             insertElement(token);
             pop();
             return;
+        // ↪ A start tag whose tag name is "title": the generic RCDATA element parsing algorithm
         case HtmlTag::Title:
             return insertRawText(token, HtmlTokenizer::State::RcData);
+        // ↪ A start tag whose tag name is "noscript", if the scripting flag is disabled
         case HtmlTag::Noscript:
             insertElement(token);
             m_mode = Mode::InHeadNoscript;
             return;
+        // ↪ A start tag whose tag name is one of: "noframes", "style": the generic raw text
+        //   element parsing algorithm
         case HtmlTag::Noframes:
         case HtmlTag::Style:
             return insertRawText(token, HtmlTokenizer::State::RawText);
+        // ↪ A start tag whose tag name is "script"
         case HtmlTag::Script:
             return insertRawText(token, HtmlTokenizer::State::ScriptData);
+        // ↪ A start tag whose tag name is "template"
         case HtmlTag::Template:
             insertElement(token);
             pushMarker();
@@ -235,6 +276,7 @@ void HtmlTreeBuilder::inHead(HtmlToken &token)
             m_mode = Mode::InTemplate;
             m_templateModes.push_back(Mode::InTemplate);
             return;
+        // ↪ A start tag whose tag name is "head": ignored.
         case HtmlTag::Head:
             return;
         default:
@@ -243,16 +285,20 @@ void HtmlTreeBuilder::inHead(HtmlToken &token)
         break;
     case Type::EndTag:
         switch (tag) {
+        // ↪ An end tag whose tag name is "head"
         case HtmlTag::Head:
             pop();
             m_mode = Mode::AfterHead;
             return;
+        // ↪ An end tag whose tag name is one of: "body", "html", "br": as anything else.
         case HtmlTag::Body:
         case HtmlTag::Html:
         case HtmlTag::Br:
             break;
+        // ↪ An end tag whose tag name is "template"
         case HtmlTag::Template:
             return endTemplate();
+        // ↪ Any other end tag: ignored.
         default:
             return;
         }
@@ -260,11 +306,13 @@ void HtmlTreeBuilder::inHead(HtmlToken &token)
     case Type::EndOfFile:
         break;
     }
+    // ↪ Anything else
     pop();
     m_mode = Mode::AfterHead;
     reprocess(token);
 }
 
+// ↪ An end tag whose tag name is "template" (in head)
 void HtmlTreeBuilder::endTemplate()
 {
     if (topmost(HtmlTag::Template) < 0)
@@ -277,32 +325,43 @@ void HtmlTreeBuilder::endTemplate()
     resetInsertionMode();
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inheadnoscript
 void HtmlTreeBuilder::inHeadNoscript(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     switch (token.type) {
+    // ↪ A DOCTYPE token: ignored.
     case Type::Doctype:
         return;
     case Type::StartTag:
+        // ↪ A start tag whose tag name is "html": as "in body".
         if (tag == HtmlTag::Html)
             return inBody(token);
+        // ↪ A start tag whose tag name is one of: "basefont", "bgsound", "link", "meta",
+        //   "noframes", "style": as "in head".
         if (tagIn(tag, {HtmlTag::Basefont, HtmlTag::Bgsound, HtmlTag::Link, HtmlTag::Meta,
                         HtmlTag::Noframes, HtmlTag::Style}))
             return inHead(token);
+        // ↪ A start tag whose tag name is one of: "head", "noscript": ignored.
         if (tag == HtmlTag::Head || tag == HtmlTag::Noscript)
             return;
         break;
     case Type::EndTag:
+        // ↪ An end tag whose tag name is "noscript"
         if (tag == HtmlTag::Noscript) {
             pop();
             m_mode = Mode::InHead;
             return;
         }
+        // ↪ An end tag whose tag name is "br": as anything else; any other end tag: ignored.
         if (tag != HtmlTag::Br)
             return;
         break;
+    // ↪ A comment token: as "in head".
     case Type::Comment:
         return inHead(token);
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: as "in head".
     case Type::Characters:
         if (skipLeadingWhitespace(token, true))
             return;
@@ -310,37 +369,49 @@ void HtmlTreeBuilder::inHeadNoscript(HtmlToken &token)
     case Type::EndOfFile:
         break;
     }
+    // ↪ Anything else
     pop();
     m_mode = Mode::InHead;
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#the-after-head-insertion-mode
 void HtmlTreeBuilder::afterHead(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     switch (token.type) {
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: inserted.
     case Type::Characters:
         if (skipLeadingWhitespace(token, true))
             return;
         break;
+    // ↪ A comment token
     case Type::Comment:
         insertComment(token);
         return;
+    // ↪ A DOCTYPE token: ignored.
     case Type::Doctype:
         return;
     case Type::StartTag:
         switch (tag) {
+        // ↪ A start tag whose tag name is "html": as "in body".
         case HtmlTag::Html:
             return inBody(token);
+        // ↪ A start tag whose tag name is "body"
         case HtmlTag::Body:
             insertElement(token);
             m_framesetOk = false;
             m_mode = Mode::InBody;
             return;
+        // ↪ A start tag whose tag name is "frameset"
         case HtmlTag::Frameset:
             insertElement(token);
             m_mode = Mode::InFrameset;
             return;
+        // ↪ A start tag whose tag name is one of: "base", "basefont", "bgsound", "link",
+        //   "meta", "noframes", "script", "style", "template", "title": the head element pushed,
+        //   the token as "in head", the head element removed again.
         case HtmlTag::Base:
         case HtmlTag::Basefont:
         case HtmlTag::Bgsound:
@@ -359,6 +430,7 @@ void HtmlTreeBuilder::afterHead(HtmlToken &token)
                 removeFromStack(m_headElement->openIndex);
             return;
         }
+        // ↪ A start tag whose tag name is "head": ignored.
         case HtmlTag::Head:
             return;
         default:
@@ -366,43 +438,55 @@ void HtmlTreeBuilder::afterHead(HtmlToken &token)
         }
         break;
     case Type::EndTag:
+        // ↪ An end tag whose tag name is "template": as "in head".
         if (tag == HtmlTag::Template)
             return inHead(token);
+        // ↪ An end tag whose tag name is one of: "body", "html", "br": as anything else; any
+        //   other end tag: ignored.
         if (tag != HtmlTag::Body && tag != HtmlTag::Html && tag != HtmlTag::Br)
             return;
         break;
     case Type::EndOfFile:
         break;
     }
+    // ↪ Anything else
     insertHtmlElement(HtmlTag::Body);
     m_mode = Mode::InBody;
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-incdata
 void HtmlTreeBuilder::text(HtmlToken &token)
 {
     switch (token.type) {
+    // ↪ A character token
     case Type::Characters:
         insertCharacters(token.data);
         return;
+    // ↪ An end-of-file token
     case Type::EndOfFile:
         pop();
         m_mode = m_originalMode;
         reprocess(token);
         return;
+    // ↪ An end tag whose tag name is "script"
+    // ↪ Any other end tag
     case Type::EndTag:
         pop();
         m_mode = m_originalMode;
         return;
+    // NOTE: no other token reaches this mode.
     default:
         return;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intemplate
 void HtmlTreeBuilder::inTemplate(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     switch (token.type) {
+    // ↪ A character token, a comment token, a DOCTYPE token: as "in body".
     case Type::Characters:
     case Type::Comment:
     case Type::Doctype:
@@ -410,6 +494,8 @@ void HtmlTreeBuilder::inTemplate(HtmlToken &token)
     case Type::StartTag: {
         Mode next = Mode::InBody;
         switch (tag) {
+        // ↪ A start tag whose tag name is one of: "base", "basefont", "bgsound", "link",
+        //   "meta", "noframes", "script", "style", "template", "title": as "in head".
         case HtmlTag::Base:
         case HtmlTag::Basefont:
         case HtmlTag::Bgsound:
@@ -421,6 +507,8 @@ void HtmlTreeBuilder::inTemplate(HtmlToken &token)
         case HtmlTag::Template:
         case HtmlTag::Title:
             return inHead(token);
+        // ↪ A start tag whose tag name is one of: "caption", "colgroup", "tbody", "tfoot",
+        //   "thead": "in table"
         case HtmlTag::Caption:
         case HtmlTag::Colgroup:
         case HtmlTag::Tbody:
@@ -428,16 +516,20 @@ void HtmlTreeBuilder::inTemplate(HtmlToken &token)
         case HtmlTag::Thead:
             next = Mode::InTable;
             break;
+        // ↪ A start tag whose tag name is "col": "in column group"
         case HtmlTag::Col:
             next = Mode::InColumnGroup;
             break;
+        // ↪ A start tag whose tag name is "tr": "in table body"
         case HtmlTag::Tr:
             next = Mode::InTableBody;
             break;
+        // ↪ A start tag whose tag name is one of: "td", "th": "in row"
         case HtmlTag::Td:
         case HtmlTag::Th:
             next = Mode::InRow;
             break;
+        // ↪ Any other start tag: "in body"
         default:
             break;
         }
@@ -447,10 +539,12 @@ void HtmlTreeBuilder::inTemplate(HtmlToken &token)
         m_mode = next;
         return reprocess(token);
     }
+    // ↪ An end tag whose tag name is "template": as "in head"; any other end tag: ignored.
     case Type::EndTag:
         if (tag == HtmlTag::Template)
             return inHead(token);
         return;
+    // ↪ An end-of-file token
     case Type::EndOfFile:
         if (topmost(HtmlTag::Template) < 0) {
             m_stopped = true;
@@ -465,22 +559,29 @@ void HtmlTreeBuilder::inTemplate(HtmlToken &token)
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-afterbody
 void HtmlTreeBuilder::afterBody(HtmlToken &token)
 {
     switch (token.type) {
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: as "in body".
     case Type::Characters:
         if (whitespacePrefix(token.data) == token.data.size())
             return inBody(token);
         break;
+    // ↪ A comment token: appended to the html element.
     case Type::Comment:
         insertComment(token, m_stack.front().element);
         return;
+    // ↪ A DOCTYPE token: ignored.
     case Type::Doctype:
         return;
+    // ↪ A start tag whose tag name is "html": as "in body".
     case Type::StartTag:
         if (token.name == "html")
             return inBody(token);
         break;
+    // ↪ An end tag whose tag name is "html"
     case Type::EndTag:
         if (token.name == "html") {
             if (!m_context)
@@ -488,10 +589,12 @@ void HtmlTreeBuilder::afterBody(HtmlToken &token)
             return;
         }
         break;
+    // ↪ An end-of-file token: stop parsing.
     case Type::EndOfFile:
         m_stopped = true;
         return;
     }
+    // ↪ Anything else
     m_mode = Mode::InBody;
     reprocess(token);
 }
@@ -514,34 +617,45 @@ static std::string_view onlyWhitespace(std::string_view text, ParseArena &arena)
     return std::string_view(copy, count);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inframeset
 void HtmlTreeBuilder::inFrameset(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     switch (token.type) {
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: inserted; other
+    //   characters are ignored.
     case Type::Characters:
         insertCharacters(onlyWhitespace(token.data, m_arena));
         return;
+    // ↪ A comment token
     case Type::Comment:
         insertComment(token);
         return;
+    // ↪ A DOCTYPE token: ignored.
     case Type::Doctype:
         return;
     case Type::StartTag:
+        // ↪ A start tag whose tag name is "html": as "in body".
         if (tag == HtmlTag::Html)
             return inBody(token);
+        // ↪ A start tag whose tag name is "frameset"
         if (tag == HtmlTag::Frameset) {
             insertElement(token);
             return;
         }
+        // ↪ A start tag whose tag name is "frame"
         if (tag == HtmlTag::Frame) {
             insertElement(token);
             pop();
             return;
         }
+        // ↪ A start tag whose tag name is "noframes": as "in head"; anything else: ignored.
         if (tag == HtmlTag::Noframes)
             return inHead(token);
         return;
     case Type::EndTag:
+        // ↪ An end tag whose tag name is "frameset"
         if (tag == HtmlTag::Frameset) {
             if (m_stack.size() <= 1)
                 return;
@@ -550,32 +664,42 @@ void HtmlTreeBuilder::inFrameset(HtmlToken &token)
                 m_mode = Mode::AfterFrameset;
         }
         return;
+    // ↪ An end-of-file token: stop parsing.
     case Type::EndOfFile:
         m_stopped = true;
         return;
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-afterframeset
 void HtmlTreeBuilder::afterFrameset(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     switch (token.type) {
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: inserted; other
+    //   characters are ignored.
     case Type::Characters:
         insertCharacters(onlyWhitespace(token.data, m_arena));
         return;
+    // ↪ A comment token
     case Type::Comment:
         insertComment(token);
         return;
     case Type::StartTag:
+        // ↪ A start tag whose tag name is "html": as "in body".
         if (tag == HtmlTag::Html)
             return inBody(token);
+        // ↪ A start tag whose tag name is "noframes": as "in head"; anything else: ignored.
         if (tag == HtmlTag::Noframes)
             return inHead(token);
         return;
     case Type::EndTag:
+        // ↪ An end tag whose tag name is "html"
         if (tag == HtmlTag::Html)
             m_mode = Mode::AfterAfterFrameset;
         return;
+    // ↪ An end-of-file token: stop parsing.
     case Type::EndOfFile:
         m_stopped = true;
         return;
@@ -584,12 +708,16 @@ void HtmlTreeBuilder::afterFrameset(HtmlToken &token)
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#the-after-after-body-insertion-mode
 void HtmlTreeBuilder::afterAfterBody(HtmlToken &token)
 {
     switch (token.type) {
+    // ↪ A comment token: appended to the document.
     case Type::Comment:
         insertComment(token, m_document);
         return;
+    // ↪ A DOCTYPE token, a character token that is white space, a start tag whose tag
+    //   name is "html": as "in body".
     case Type::Doctype:
         return inBody(token);
     case Type::Characters:
@@ -600,22 +728,28 @@ void HtmlTreeBuilder::afterAfterBody(HtmlToken &token)
         if (token.name == "html")
             return inBody(token);
         break;
+    // ↪ An end-of-file token: stop parsing.
     case Type::EndOfFile:
         m_stopped = true;
         return;
     default:
         break;
     }
+    // ↪ Anything else
     m_mode = Mode::InBody;
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#the-after-after-frameset-insertion-mode
 void HtmlTreeBuilder::afterAfterFrameset(HtmlToken &token)
 {
     switch (token.type) {
+    // ↪ A comment token: appended to the document.
     case Type::Comment:
         insertComment(token, m_document);
         return;
+    // ↪ A DOCTYPE token, a character token that is white space, a start tag whose tag
+    //   name is "html": as "in body"; other characters are ignored.
     case Type::Doctype:
         return inBody(token);
     case Type::Characters: {
@@ -630,9 +764,11 @@ void HtmlTreeBuilder::afterAfterFrameset(HtmlToken &token)
     case Type::StartTag:
         if (token.name == "html")
             return inBody(token);
+        // ↪ A start tag whose tag name is "noframes": as "in head"; anything else: ignored.
         if (token.name == "noframes")
             return inHead(token);
         return;
+    // ↪ An end-of-file token: stop parsing.
     case Type::EndOfFile:
         m_stopped = true;
         return;

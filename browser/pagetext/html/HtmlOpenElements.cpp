@@ -1,5 +1,6 @@
 // The stack of open elements, with the indexes each entry keeps (StackIndexCheck.cpp checks
 // them against a fresh walk).
+// https://html.spec.whatwg.org/multipage/parsing.html#the-stack-of-open-elements
 #include "HtmlTreeBuilder.h"
 
 #include "TreeBuilderRules.h"
@@ -9,6 +10,12 @@
 
 using namespace treebuilder;
 
+// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-the-specific-scope
+// The element types of each scope:
+// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-scope
+// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-list-item-scope
+// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-button-scope
+// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-table-scope
 bool HtmlTreeBuilder::isScopeBoundary(const HtmlElement *element, Scope scope)
 {
     const HtmlTag tag = element->tag;
@@ -46,6 +53,7 @@ bool HtmlTreeBuilder::isScopeBoundary(const HtmlElement *element, Scope scope)
     return false;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#special
 bool HtmlTreeBuilder::isSpecial(const HtmlElement *element)
 {
     if (element->space != ElementNamespace::Html)
@@ -139,7 +147,7 @@ bool HtmlTreeBuilder::isSpecial(const HtmlElement *element)
     }
 }
 
-// Elements that decide the insertion mode when it is reset.
+// The elements steps 4 to 14 of resetting the insertion mode look for (resetInsertionMode()).
 bool HtmlTreeBuilder::decidesInsertionMode(const HtmlElement *element)
 {
     if (element->space != ElementNamespace::Html)
@@ -165,11 +173,16 @@ bool HtmlTreeBuilder::decidesInsertionMode(const HtmlElement *element)
     }
 }
 
+// Where the start tags "li", "dd" and "dt" stop their walk down the stack (step 4 of each):
+// a special element other than address, div and p.
 bool HtmlTreeBuilder::stopsListItemSearch(const HtmlElement *element)
 {
     return isSpecial(element) && !isHtml(element, HtmlTag::Address) &&
            !isHtml(element, HtmlTag::Div) && !isHtml(element, HtmlTag::P);
 }
+// The indexes of one entry, each from the entry below it: they replace the walks down the
+// stack of the scope checks, the end tag searches, resetting the insertion mode and the
+// foreign-content rules, and StackIndexCheck.cpp checks them against a fresh walk.
 void HtmlTreeBuilder::indexEntry(std::size_t index)
 {
     OpenElement &entry = m_stack[index];
@@ -229,6 +242,8 @@ void HtmlTreeBuilder::popUntilIndex(std::int32_t index)
         pop();
 }
 
+// "Pop elements from the stack of open elements until an HTML element with the same tag name
+// has been popped": topmost() replaces the search.
 void HtmlTreeBuilder::popUntil(HtmlTag tag)
 {
     const std::int32_t index = topmost(tag);
@@ -260,6 +275,7 @@ void HtmlTreeBuilder::removeFromStack(std::int32_t index)
     indexFrom(std::size_t(index));
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#adjusted-current-node
 const HtmlElement *HtmlTreeBuilder::adjustedCurrentNode() const
 {
     if (m_context && m_stack.size() == 1)
@@ -273,6 +289,10 @@ bool HtmlTreeBuilder::currentIs(HtmlTag tag) const
     return current && isHtml(current, tag);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-the-specific-scope
+// Steps 2 to 4 (the walk down from the current node, which fails at the first element of the
+// scope's types) are one comparison with the top entry's nearest boundary of that scope,
+// checked against a fresh walk in StackIndexCheck.cpp.
 bool HtmlTreeBuilder::indexInScope(std::int32_t index, Scope scope) const
 {
     return index >= 0 && !m_stack.empty() && index >= m_stack.back().boundary[scope];

@@ -11,6 +11,8 @@
 using namespace treebuilder;
 using Type = HtmlToken::Type;
 
+// ↪ A character token, if the current node is table, tbody, template, tfoot, thead or tr
+// element (in table): the pending table character tokens start empty.
 void HtmlTreeBuilder::startTableText(HtmlToken &token)
 {
     m_pendingTableText.clear();
@@ -20,10 +22,13 @@ void HtmlTreeBuilder::startTableText(HtmlToken &token)
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intable
 void HtmlTreeBuilder::inTable(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     switch (token.type) {
+    // ↪ A character token, if the current node is a table, tbody, template, tfoot, thead or
+    //   tr element
     case Type::Characters: {
         const HtmlElement *current = currentNode();
         if (current->space == ElementNamespace::Html &&
@@ -32,29 +37,35 @@ void HtmlTreeBuilder::inTable(HtmlToken &token)
             return startTableText(token);
         break;
     }
+    // ↪ A comment token
     case Type::Comment:
         insertComment(token);
         return;
+    // ↪ A DOCTYPE token: ignored.
     case Type::Doctype:
         return;
     case Type::StartTag:
         switch (tag) {
+        // ↪ A start tag whose tag name is "caption"
         case HtmlTag::Caption:
             clearStackBackTo({HtmlTag::Table, HtmlTag::Template});
             pushMarker();
             insertElement(token);
             m_mode = Mode::InCaption;
             return;
+        // ↪ A start tag whose tag name is "colgroup"
         case HtmlTag::Colgroup:
             clearStackBackTo({HtmlTag::Table, HtmlTag::Template});
             insertElement(token);
             m_mode = Mode::InColumnGroup;
             return;
+        // ↪ A start tag whose tag name is "col"
         case HtmlTag::Col:
             clearStackBackTo({HtmlTag::Table, HtmlTag::Template});
             insertHtmlElement(HtmlTag::Colgroup);
             m_mode = Mode::InColumnGroup;
             return reprocess(token);
+        // ↪ A start tag whose tag name is one of: "tbody", "tfoot", "thead"
         case HtmlTag::Tbody:
         case HtmlTag::Tfoot:
         case HtmlTag::Thead:
@@ -62,6 +73,7 @@ void HtmlTreeBuilder::inTable(HtmlToken &token)
             insertElement(token);
             m_mode = Mode::InTableBody;
             return;
+        // ↪ A start tag whose tag name is one of: "td", "th", "tr"
         case HtmlTag::Td:
         case HtmlTag::Th:
         case HtmlTag::Tr:
@@ -69,22 +81,27 @@ void HtmlTreeBuilder::inTable(HtmlToken &token)
             insertHtmlElement(HtmlTag::Tbody);
             m_mode = Mode::InTableBody;
             return reprocess(token);
+        // ↪ A start tag whose tag name is "table"
         case HtmlTag::Table:
             if (!inScope(HtmlTag::Table, TableScope))
                 return;
             popUntil(HtmlTag::Table);
             resetInsertionMode();
             return reprocess(token);
+        // ↪ A start tag whose tag name is one of: "style", "script", "template": as "in head".
         case HtmlTag::Style:
         case HtmlTag::Script:
         case HtmlTag::Template:
             return inHead(token);
+        // ↪ A start tag whose tag name is "input" (with type "hidden"; any other is anything
+        //   else)
         case HtmlTag::Input:
             if (!typeIsHidden(token))
                 break;
             insertElement(token);
             pop();
             return;
+        // ↪ A start tag whose tag name is "form"
         case HtmlTag::Form:
             if (topmost(HtmlTag::Template) >= 0 || m_formElement)
                 return;
@@ -97,12 +114,15 @@ void HtmlTreeBuilder::inTable(HtmlToken &token)
         break;
     case Type::EndTag:
         switch (tag) {
+        // ↪ An end tag whose tag name is "table"
         case HtmlTag::Table:
             if (!inScope(HtmlTag::Table, TableScope))
                 return;
             popUntil(HtmlTag::Table);
             resetInsertionMode();
             return;
+        // ↪ An end tag whose tag name is one of: "body", "caption", "col", "colgroup", "html",
+        //   "tbody", "td", "tfoot", "th", "thead", "tr": ignored.
         case HtmlTag::Body:
         case HtmlTag::Caption:
         case HtmlTag::Col:
@@ -115,22 +135,28 @@ void HtmlTreeBuilder::inTable(HtmlToken &token)
         case HtmlTag::Thead:
         case HtmlTag::Tr:
             return;
+        // ↪ An end tag whose tag name is "template": as "in head".
         case HtmlTag::Template:
             return inHead(token);
         default:
             break;
         }
         break;
+    // ↪ An end-of-file token: as "in body".
     case Type::EndOfFile:
         return inBody(token);
     }
+    // ↪ Anything else: as "in body", with foster parenting.
     m_fosterParenting = true;
     inBody(token);
     m_fosterParenting = false;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intabletext
 void HtmlTreeBuilder::inTableText(HtmlToken &token)
 {
+    // ↪ A character token that is U+0000 NULL: ignored.
+    // ↪ Any other character token: appended to the pending table character tokens.
     if (token.type == Type::Characters) {
         WorkCounter::add(token.data.size());
         for (const char c : token.data) {
@@ -142,6 +168,8 @@ void HtmlTreeBuilder::inTableText(HtmlToken &token)
         }
         return;
     }
+    // ↪ Anything else: the pending characters are inserted, through "in table"'s anything
+    //   else when one is not white space, and the token is reprocessed.
     // The pending text is copied into the arena, as text nodes keep what they are given.
     if (!m_pendingTableText.empty()) {
         char *copy = static_cast<char *>(m_arena.allocate(m_pendingTableText.size()));
@@ -161,6 +189,7 @@ void HtmlTreeBuilder::inTableText(HtmlToken &token)
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-incaption
 void HtmlTreeBuilder::inCaption(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -170,6 +199,9 @@ void HtmlTreeBuilder::inCaption(HtmlToken &token)
          tagIn(tag, {HtmlTag::Caption, HtmlTag::Col, HtmlTag::Colgroup, HtmlTag::Tbody, HtmlTag::Td,
                      HtmlTag::Tfoot, HtmlTag::Th, HtmlTag::Thead, HtmlTag::Tr})) ||
         (isEnd(token) && tag == HtmlTag::Table);
+    // ↪ An end tag whose tag name is "caption"
+    // ↪ A start tag whose tag name is one of: "caption", "col", "colgroup", "tbody", "td",
+    //   "tfoot", "th", "thead", "tr"; an end tag whose tag name is "table"
     if (endCaption || closesCaption) {
         if (!inScope(HtmlTag::Caption, TableScope))
             return;
@@ -181,38 +213,50 @@ void HtmlTreeBuilder::inCaption(HtmlToken &token)
             reprocess(token);
         return;
     }
+    // ↪ An end tag whose tag name is one of: "body", "col", "colgroup", "html", "tbody",
+    //   "td", "tfoot", "th", "thead", "tr": ignored.
     if (isEnd(token) &&
         tagIn(tag, {HtmlTag::Body, HtmlTag::Col, HtmlTag::Colgroup, HtmlTag::Html, HtmlTag::Tbody,
                     HtmlTag::Td, HtmlTag::Tfoot, HtmlTag::Th, HtmlTag::Thead, HtmlTag::Tr}))
         return;
+    // ↪ Anything else: as "in body".
     inBody(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-incolgroup
 void HtmlTreeBuilder::inColumnGroup(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     switch (token.type) {
+    // ↪ A character token that is one of U+0009 CHARACTER TABULATION, U+000A LINE FEED (LF),
+    //   U+000C FORM FEED (FF), U+000D CARRIAGE RETURN (CR), or U+0020 SPACE: inserted.
     case Type::Characters:
         if (skipLeadingWhitespace(token, true))
             return;
         break;
+    // ↪ A comment token
     case Type::Comment:
         insertComment(token);
         return;
+    // ↪ A DOCTYPE token: ignored.
     case Type::Doctype:
         return;
     case Type::StartTag:
+        // ↪ A start tag whose tag name is "html": as "in body".
         if (tag == HtmlTag::Html)
             return inBody(token);
+        // ↪ A start tag whose tag name is "col"
         if (tag == HtmlTag::Col) {
             insertElement(token);
             pop();
             return;
         }
+        // ↪ A start tag whose tag name is "template": as "in head".
         if (tag == HtmlTag::Template)
             return inHead(token);
         break;
     case Type::EndTag:
+        // ↪ An end tag whose tag name is "colgroup"
         if (tag == HtmlTag::Colgroup) {
             if (!currentIs(HtmlTag::Colgroup))
                 return;
@@ -220,14 +264,18 @@ void HtmlTreeBuilder::inColumnGroup(HtmlToken &token)
             m_mode = Mode::InTable;
             return;
         }
+        // ↪ An end tag whose tag name is "col": ignored.
         if (tag == HtmlTag::Col)
             return;
+        // ↪ An end tag whose tag name is "template": as "in head".
         if (tag == HtmlTag::Template)
             return inHead(token);
         break;
+    // ↪ An end-of-file token: as "in body".
     case Type::EndOfFile:
         return inBody(token);
     }
+    // ↪ Anything else
     if (!currentIs(HtmlTag::Colgroup))
         return;
     pop();
@@ -235,23 +283,27 @@ void HtmlTreeBuilder::inColumnGroup(HtmlToken &token)
     reprocess(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intbody
 void HtmlTreeBuilder::inTableBody(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     const std::initializer_list<HtmlTag> bodyContext = {HtmlTag::Tbody, HtmlTag::Tfoot,
                                                         HtmlTag::Thead, HtmlTag::Template};
+    // ↪ A start tag whose tag name is "tr"
     if (isStart(token) && tag == HtmlTag::Tr) {
         clearStackBackTo(bodyContext);
         insertElement(token);
         m_mode = Mode::InRow;
         return;
     }
+    // ↪ A start tag whose tag name is one of: "th", "td"
     if (isStart(token) && (tag == HtmlTag::Th || tag == HtmlTag::Td)) {
         clearStackBackTo(bodyContext);
         insertHtmlElement(HtmlTag::Tr);
         m_mode = Mode::InRow;
         return reprocess(token);
     }
+    // ↪ An end tag whose tag name is one of: "tbody", "tfoot", "thead"
     if (isEnd(token) && tagIn(tag, {HtmlTag::Tbody, HtmlTag::Tfoot, HtmlTag::Thead})) {
         if (!inScope(tag, TableScope))
             return;
@@ -260,6 +312,8 @@ void HtmlTreeBuilder::inTableBody(HtmlToken &token)
         m_mode = Mode::InTable;
         return;
     }
+    // ↪ A start tag whose tag name is one of: "caption", "col", "colgroup", "tbody", "tfoot",
+    //   "thead"; an end tag whose tag name is "table"
     if ((isStart(token) && tagIn(tag, {HtmlTag::Caption, HtmlTag::Col, HtmlTag::Colgroup,
                                        HtmlTag::Tbody, HtmlTag::Tfoot, HtmlTag::Thead})) ||
         (isEnd(token) && tag == HtmlTag::Table)) {
@@ -271,17 +325,22 @@ void HtmlTreeBuilder::inTableBody(HtmlToken &token)
         m_mode = Mode::InTable;
         return reprocess(token);
     }
+    // ↪ An end tag whose tag name is one of: "body", "caption", "col", "colgroup", "html",
+    //   "td", "th", "tr": ignored.
     if (isEnd(token) &&
         tagIn(tag, {HtmlTag::Body, HtmlTag::Caption, HtmlTag::Col, HtmlTag::Colgroup, HtmlTag::Html,
                     HtmlTag::Td, HtmlTag::Th, HtmlTag::Tr}))
         return;
+    // ↪ Anything else: as "in table".
     inTable(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intr
 void HtmlTreeBuilder::inRow(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
     const std::initializer_list<HtmlTag> rowContext = {HtmlTag::Tr, HtmlTag::Template};
+    // ↪ A start tag whose tag name is one of: "th", "td"
     if (isStart(token) && (tag == HtmlTag::Th || tag == HtmlTag::Td)) {
         clearStackBackTo(rowContext);
         insertElement(token);
@@ -289,6 +348,10 @@ void HtmlTreeBuilder::inRow(HtmlToken &token)
         pushMarker();
         return;
     }
+    // ↪ An end tag whose tag name is "tr"
+    // ↪ A start tag whose tag name is one of: "caption", "col", "colgroup", "tbody", "tfoot",
+    //   "thead", "tr"; an end tag whose tag name is "table"
+    // ↪ An end tag whose tag name is one of: "tbody", "tfoot", "thead"
     const bool endRow = isEnd(token) && tag == HtmlTag::Tr;
     const bool leavesRow =
         (isStart(token) &&
@@ -309,15 +372,20 @@ void HtmlTreeBuilder::inRow(HtmlToken &token)
             reprocess(token);
         return;
     }
+    // ↪ An end tag whose tag name is one of: "body", "caption", "col", "colgroup", "html",
+    //   "td", "th": ignored.
     if (isEnd(token) && tagIn(tag, {HtmlTag::Body, HtmlTag::Caption, HtmlTag::Col,
                                     HtmlTag::Colgroup, HtmlTag::Html, HtmlTag::Td, HtmlTag::Th}))
         return;
+    // ↪ Anything else: as "in table".
     inTable(token);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intd
 void HtmlTreeBuilder::inCell(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
+    // ↪ An end tag whose tag name is one of: "td", "th"
     if (isEnd(token) && (tag == HtmlTag::Td || tag == HtmlTag::Th)) {
         if (!inScope(tag, TableScope))
             return;
@@ -327,6 +395,8 @@ void HtmlTreeBuilder::inCell(HtmlToken &token)
         m_mode = Mode::InRow;
         return;
     }
+    // ↪ A start tag whose tag name is one of: "caption", "col", "colgroup", "tbody", "td",
+    //   "tfoot", "th", "thead", "tr"
     if (isStart(token) &&
         tagIn(tag, {HtmlTag::Caption, HtmlTag::Col, HtmlTag::Colgroup, HtmlTag::Tbody, HtmlTag::Td,
                     HtmlTag::Tfoot, HtmlTag::Th, HtmlTag::Thead, HtmlTag::Tr})) {
@@ -335,9 +405,12 @@ void HtmlTreeBuilder::inCell(HtmlToken &token)
         closeCell();
         return reprocess(token);
     }
+    // ↪ An end tag whose tag name is one of: "body", "caption", "col", "colgroup", "html":
+    //   ignored.
     if (isEnd(token) && tagIn(tag, {HtmlTag::Body, HtmlTag::Caption, HtmlTag::Col,
                                     HtmlTag::Colgroup, HtmlTag::Html}))
         return;
+    // ↪ An end tag whose tag name is one of: "table", "tbody", "tfoot", "thead", "tr"
     if (isEnd(token) &&
         tagIn(tag, {HtmlTag::Table, HtmlTag::Tbody, HtmlTag::Tfoot, HtmlTag::Thead, HtmlTag::Tr})) {
         if (!inScope(tag, TableScope))
@@ -345,5 +418,6 @@ void HtmlTreeBuilder::inCell(HtmlToken &token)
         closeCell();
         return reprocess(token);
     }
+    // ↪ Anything else: as "in body".
     inBody(token);
 }

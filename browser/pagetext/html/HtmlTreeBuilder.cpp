@@ -13,9 +13,10 @@
 
 namespace {
 
-// Past this many open elements, new elements go to the parent of the current node.
+// NOTE: past this many open elements, new elements go to the parent of the current node, as
+// Chromium does; it keeps the tree's depth, and the work of every walk down it, bounded.
 constexpr std::size_t kMaximumDepth = 512;
-// A page whose nodes (elements, text, comments, doctype) and attributes come to more than
+// NOTE: a page whose nodes (elements, text, comments, doctype) and attributes come to more than
 // this ends there, as if its input did. Each takes 50 to 100 bytes, so the tree stays
 // within about 300 MB whatever the page, where a page of nothing but comments or of tags
 // with hundreds of attributes would otherwise take many times its own size. A result page
@@ -41,6 +42,7 @@ HtmlDocument *HtmlTreeBuilder::parseDocument()
     return m_document;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-html-fragments
 HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
                                          std::string_view contextName)
 {
@@ -83,6 +85,7 @@ HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
     return root;
 }
 
+// NOTE: the depth cap (kMaximumDepth), applied once more after the adoption agency.
 // The adoption agency moves content one level deeper each time it wraps a furthest block's
 // children; where that may have taken elements past the depth limit, the elements below an
 // element at the limit become its following siblings, as if the limit had applied when they
@@ -121,6 +124,8 @@ void HtmlTreeBuilder::capDepth()
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#tree-construction
+// NOTE: past the node budget (kNodeBudget) the input ends, as if it were all read.
 void HtmlTreeBuilder::run()
 {
     for (;;) {
@@ -139,6 +144,7 @@ void HtmlTreeBuilder::run()
 
 // ---- Nodes ----
 
+// https://html.spec.whatwg.org/multipage/parsing.html#create-an-element-for-the-token
 HtmlElement *HtmlTreeBuilder::createElement(HtmlTag tag, ElementNamespace space,
                                             std::string_view name,
                                             const ElementAttribute *attributes,
@@ -159,6 +165,9 @@ HtmlElement *HtmlTreeBuilder::createElement(HtmlTag tag, ElementNamespace space,
     return element;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#create-an-element-for-the-token
+// Names and attributes are adjusted for foreign elements:
+// https://html.spec.whatwg.org/multipage/parsing.html#adjust-svg-attributes
 HtmlElement *HtmlTreeBuilder::createElement(const HtmlToken &token, ElementNamespace space)
 {
     ElementAttribute *attributes = nullptr;
@@ -231,24 +240,40 @@ void HtmlTreeBuilder::appendChild(HtmlNode *parent, HtmlNode *child)
     insertBefore(parent, child, nullptr);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#appropriate-place-for-inserting-a-node
+// Steps 2.1 and 2.2 (the last template and the last table in the stack) are two index reads
+// (topmost), checked against a fresh walk in StackIndexCheck.cpp.
 HtmlTreeBuilder::InsertionPlace HtmlTreeBuilder::appropriatePlace(HtmlNode *overrideTarget) const
 {
+    // 1. If there was an override target specified, then let target be the override target.
+    //    Otherwise, let target be the current node.
     HtmlNode *target = overrideTarget ? overrideTarget : currentNode();
     InsertionPlace place{target, nullptr};
     const HtmlElement *element = isElement(target) ? asElement(target) : nullptr;
+    // 2. If foster parenting is enabled and target is a table, tbody, tfoot, thead, or tr
+    //    element:
     if (m_fosterParenting && element && element->space == ElementNamespace::Html &&
         (element->tag == HtmlTag::Table || element->tag == HtmlTag::Tbody ||
          element->tag == HtmlTag::Tfoot || element->tag == HtmlTag::Thead ||
          element->tag == HtmlTag::Tr)) {
         const std::int32_t lastTemplate = topmost(HtmlTag::Template);
         const std::int32_t lastTable = topmost(HtmlTag::Table);
+        // 2.3. If there is a last template and either there is no last table, or there is one,
+        //      but last template is lower (more recently added) than last table in the stack of
+        //      open elements: inside last template's template contents, after its last child.
         if (lastTemplate >= 0 && (lastTable < 0 || lastTemplate > lastTable)) {
             return InsertionPlace{m_stack[std::size_t(lastTemplate)].element->templateContents,
                                   nullptr};
         }
+        // 2.4. If there is no last table: inside the first element in the stack of open
+        //      elements (the html element), after its last child (fragment case).
         if (lastTable < 0) {
             place = InsertionPlace{m_stack.front().element, nullptr};
         } else {
+            // 2.5. If last table has a parent node: inside it, immediately before last table.
+            // 2.6.-2.7. Otherwise inside the element immediately above last table in the stack,
+            // after
+            //           its last child.
             HtmlElement *table = m_stack[std::size_t(lastTable)].element;
             if (table->parent)
                 place = InsertionPlace{table->parent, table};
@@ -256,6 +281,8 @@ HtmlTreeBuilder::InsertionPlace HtmlTreeBuilder::appropriatePlace(HtmlNode *over
                 place = InsertionPlace{m_stack[std::size_t(lastTable) - 1].element, nullptr};
         }
     }
+    // 3. If the adjusted insertion location is inside a template element, let it instead be
+    //    inside the template element's template contents, after its last child.
     if (isElement(place.parent) && isHtml(asElement(place.parent), HtmlTag::Template))
         place.parent = asElement(place.parent)->templateContents;
     return place;
@@ -263,7 +290,8 @@ HtmlTreeBuilder::InsertionPlace HtmlTreeBuilder::appropriatePlace(HtmlNode *over
 
 void HtmlTreeBuilder::insertAt(InsertionPlace place, HtmlNode *node, bool capDepth)
 {
-    // As Chromium does: deep in the stack, new nodes become siblings of the current node.
+    // NOTE: the depth cap (kMaximumDepth): deep in the stack, new nodes become siblings of the
+    // current node, as Chromium does.
     if (capDepth && m_stack.size() > kMaximumDepth && !place.before && place.parent->parent &&
         isElement(place.parent->parent))
         place.parent = place.parent->parent;
@@ -291,6 +319,8 @@ void HtmlTreeBuilder::appendText(HtmlCharacterData *node, std::string_view text)
     node->size = needed;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#insert-a-character
+// NOTE: a run of characters is inserted at once, not one character at a time.
 void HtmlTreeBuilder::insertCharacters(std::string_view text)
 {
     if (text.empty())
@@ -311,6 +341,7 @@ void HtmlTreeBuilder::insertCharacters(std::string_view text)
     insertAt(place, node, false);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#insert-a-comment
 void HtmlTreeBuilder::insertComment(const HtmlToken &token, HtmlNode *parent)
 {
     ++m_nodeCost;
@@ -324,6 +355,8 @@ void HtmlTreeBuilder::insertComment(const HtmlToken &token, HtmlNode *parent)
         insertAt(appropriatePlace(), node, true);
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#insert-an-html-element
+// https://html.spec.whatwg.org/multipage/parsing.html#insert-a-foreign-element
 HtmlElement *HtmlTreeBuilder::insertElement(const HtmlToken &token, ElementNamespace space)
 {
     HtmlElement *element = createElement(token, space);
@@ -341,6 +374,7 @@ HtmlElement *HtmlTreeBuilder::insertHtmlElement(HtmlTag tag)
     return element;
 }
 
+// A start tag in MathML or SVG: inserted, and popped at once when it is self-closing.
 void HtmlTreeBuilder::insertForeignElement(HtmlToken &token, ElementNamespace space)
 {
     insertElement(token, space);
@@ -348,6 +382,8 @@ void HtmlTreeBuilder::insertForeignElement(HtmlToken &token, ElementNamespace sp
         pop();
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#generic-raw-text-element-parsing-algorithm
+// https://html.spec.whatwg.org/multipage/parsing.html#generic-rcdata-element-parsing-algorithm
 void HtmlTreeBuilder::insertRawText(HtmlToken &token, HtmlTokenizer::State state)
 {
     insertElement(token);
@@ -356,6 +392,8 @@ void HtmlTreeBuilder::insertRawText(HtmlToken &token, HtmlTokenizer::State state
     m_mode = Mode::Text;
 }
 
+// A start tag "html" or "body" in body: for each attribute on the token, add it to the
+// element if the element does not already have an attribute with the same name.
 void HtmlTreeBuilder::addMissingAttributes(HtmlElement *element, const HtmlToken &token)
 {
     // Every stray <html> or <body> tag is checked against the attributes gathered so far;
@@ -392,6 +430,9 @@ void HtmlTreeBuilder::addMissingAttributes(HtmlElement *element, const HtmlToken
 
 // ---- Shared steps ----
 
+// https://html.spec.whatwg.org/multipage/parsing.html#generate-implied-end-tags
+// https://html.spec.whatwg.org/multipage/parsing.html#generate-all-implied-end-tags-thoroughly
+// (thoroughly)
 void HtmlTreeBuilder::generateImpliedEndTags(HtmlTag except, bool thoroughly)
 {
     for (;;) {
@@ -430,26 +471,39 @@ void HtmlTreeBuilder::generateImpliedEndTags(HtmlTag except, bool thoroughly)
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#close-a-p-element
 void HtmlTreeBuilder::closePElement()
 {
+    // 1. Generate implied end tags, except for p elements.
+    // 2.-3. Pop elements from the stack of open elements until a p element has been popped.
     generateImpliedEndTags(HtmlTag::P);
     popUntil(HtmlTag::P);
 }
 
+// "If the stack of open elements has a p element in button scope, then close a p element."
 void HtmlTreeBuilder::closePIfInButtonScope()
 {
     if (inScope(HtmlTag::P, ButtonScope))
         closePElement();
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#close-the-cell
 void HtmlTreeBuilder::closeCell()
 {
+    // 1. Generate implied end tags.
+    // 2.-3. Pop elements from the stack of open elements until a td or th element has been
+    //       popped.
+    // 4. Clear the list of active formatting elements up to the last marker.
+    // 5. Switch the insertion mode to "in row".
     generateImpliedEndTags();
     popUntilIndex(std::max(topmost(HtmlTag::Td), topmost(HtmlTag::Th)));
     clearFormattingToMarker();
     m_mode = Mode::InRow;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#clear-the-stack-back-to-a-table-context
+// https://html.spec.whatwg.org/multipage/parsing.html#clear-the-stack-back-to-a-table-body-context
+// https://html.spec.whatwg.org/multipage/parsing.html#clear-the-stack-back-to-a-table-row-context
 void HtmlTreeBuilder::clearStackBackTo(std::initializer_list<HtmlTag> tags)
 {
     while (m_stack.size() > 1) {
@@ -464,11 +518,18 @@ void HtmlTreeBuilder::clearStackBackTo(std::initializer_list<HtmlTag> tags)
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#reset-the-insertion-mode-appropriately
+// The loop of steps 3 to 16 down the stack, to the first element that decides the mode, is
+// one read of the top entry's modeDecider, checked against a fresh walk in
+// StackIndexCheck.cpp.
 void HtmlTreeBuilder::resetInsertionMode()
 {
+    // 1.-2. Let last be false; let node be the last node in the stack of open elements.
     std::int32_t index = m_stack.empty() ? -1 : m_stack.back().modeDecider;
     const HtmlElement *node = index >= 0 ? m_stack[std::size_t(index)].element : nullptr;
     bool last = index <= 0;
+    // 3. If node is the first node in the stack of open elements, then set last to true, and,
+    //    in the fragment case, set node to the context element.
     if (m_context && index <= 0) {
         node = m_context;
         last = true;
@@ -478,42 +539,54 @@ void HtmlTreeBuilder::resetInsertionMode()
         return;
     }
     switch (node->tag) {
+    // 4. td or th, and last is false: "in cell".
     case HtmlTag::Td:
     case HtmlTag::Th:
         m_mode = last ? Mode::InBody : Mode::InCell;
         return;
+    // 5. tr: "in row".
     case HtmlTag::Tr:
         m_mode = Mode::InRow;
         return;
+    // 6. tbody, thead or tfoot: "in table body".
     case HtmlTag::Tbody:
     case HtmlTag::Thead:
     case HtmlTag::Tfoot:
         m_mode = Mode::InTableBody;
         return;
+    // 7. caption: "in caption".
     case HtmlTag::Caption:
         m_mode = Mode::InCaption;
         return;
+    // 8. colgroup: "in column group".
     case HtmlTag::Colgroup:
         m_mode = Mode::InColumnGroup;
         return;
+    // 9. table: "in table".
     case HtmlTag::Table:
         m_mode = Mode::InTable;
         return;
+    // 10. template: the current template insertion mode.
     case HtmlTag::Template:
         m_mode = m_templateModes.empty() ? Mode::InBody : m_templateModes.back();
         return;
+    // 11. head, and last is false: "in head".
     case HtmlTag::Head:
         m_mode = last ? Mode::InBody : Mode::InHead;
         return;
+    // 12. body: "in body".
     case HtmlTag::Body:
         m_mode = Mode::InBody;
         return;
+    // 13. frameset: "in frameset".
     case HtmlTag::Frameset:
         m_mode = Mode::InFrameset;
         return;
+    // 14. html: "before head" if the head element pointer is null, else "after head".
     case HtmlTag::Html:
         m_mode = m_headElement ? Mode::AfterHead : Mode::BeforeHead;
         return;
+    // 15. If last is true, then switch the insertion mode to "in body".
     default:
         m_mode = Mode::InBody;
         return;
