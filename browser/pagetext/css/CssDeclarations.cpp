@@ -155,6 +155,8 @@ std::optional<CssContent> contentValue(QByteArrayView value)
     return std::nullopt;
 }
 
+// https://drafts.csswg.org/css-syntax-3/#consume-declaration: name, colon, value, and
+// !important at its end (https://drafts.csswg.org/css-cascade-4/#importance).
 std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
 {
     // The searches and trims below each read the declaration at most once.
@@ -221,6 +223,8 @@ std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
 
 } // namespace
 
+// https://drafts.csswg.org/css-syntax-3/#parse-list-of-declarations, split at the semicolons
+// outside brackets; a declaration not understood is dropped, the others stand.
 std::vector<CssDeclaration> parseCssDeclarations(QByteArrayView block)
 {
     std::vector<CssDeclaration> declarations;

@@ -1,4 +1,8 @@
-// Matching CssSelector against elements.
+// Matching CssSelector against elements:
+// https://drafts.csswg.org/selectors-4/#match-against-element
+// A complex selector is matched right to left: its last compound against the element, then each
+// combinator leads to the elements the compound before it must match (matchFrom, walk). Simple
+// selectors and pseudo-classes are tried in compoundMatches, :has() in relativeMatches.
 #include "CssSelector.h"
 
 #include "CssStringMatch.h"
@@ -40,6 +44,8 @@ std::optional<std::string_view> attribute(const HtmlNode *element, std::string_v
     return attributeValue(element, name);
 }
 
+// https://drafts.csswg.org/css-syntax-3/#anb-microsyntax
+// Whether the 1-based `position` is An+B for some n >= 0.
 bool nthMatches(int a, int b, int position)
 {
     if (a == 0)
@@ -48,6 +54,9 @@ bool nthMatches(int a, int b, int position)
     return offset % a == 0 && offset / a >= 0;
 }
 
+// https://drafts.csswg.org/selectors-4/#attribute-representation
+// https://drafts.csswg.org/selectors-4/#attribute-substrings
+// The `i` flag: https://drafts.csswg.org/selectors-4/#attribute-case
 bool attributeMatches(const CssAttributeCondition &condition, const HtmlNode *element,
                       CssMatchContext &context)
 {
@@ -95,9 +104,12 @@ bool compoundMatches(const CssCompound &compound, const HtmlNode *element,
 constexpr std::size_t kBelowStep = std::size_t(-1);
 constexpr std::size_t kAfterStep = std::size_t(-2);
 
+// https://drafts.csswg.org/selectors-4/#relational, with a descendant combinator
 // Whether an element below `element` matches `argument`. The answer is remembered for every
 // element looked into, so the page costs one pass per argument, not one per element styled;
 // a pass the budget ends keeps what it finished for the next to go on from.
+// The memo replaces the walk of each subtree again for every ancestor that asks (checked by
+// tst_innertext's ":has() with each relation" rows).
 bool descendantMatches(const CssCompound &argument, const HtmlNode *element,
                        CssMatchContext &context)
 {
@@ -138,8 +150,10 @@ bool descendantMatches(const CssCompound &argument, const HtmlNode *element,
     }
 }
 
+// https://drafts.csswg.org/selectors-4/#relational, with a subsequent-sibling combinator
 // Whether a later sibling of `element` matches `argument`, remembered for every sibling
-// passed once the answer is known.
+// passed once the answer is known. The memo replaces the walk of the later siblings again for
+// each earlier one (checked by tst_innertext's ":has() with each relation" rows).
 bool laterSiblingMatches(const CssCompound &argument, const HtmlNode *element,
                          CssMatchContext &context)
 {
@@ -164,13 +178,18 @@ bool laterSiblingMatches(const CssCompound &argument, const HtmlNode *element,
     return found;
 }
 
+// https://drafts.csswg.org/selectors-4/#relative
+// A relative selector of :has() anchored at `element`: its combinator leads from the element to
+// where its compound must match.
+// NOTE: an argument is one compound after its combinator, not a complex selector: a selector
+// with a longer one is left out when parsed (parseCompoundList in CssSelectorParser.cpp).
 bool relativeMatches(const CssCompound &argument, CssCombinator relation, const HtmlNode *element,
                      CssMatchContext &context)
 {
     switch (relation) {
-    case CssCombinator::Descendant:
+    case CssCombinator::Descendant: // :has(X)
         return descendantMatches(argument, element, context);
-    case CssCombinator::Child:
+    case CssCombinator::Child: // :has(> X)
         for (const HtmlNode *child = element->firstChild; child; child = child->nextSibling) {
             WorkCounter::add();
             context.spend(1);
@@ -178,24 +197,28 @@ bool relativeMatches(const CssCompound &argument, CssCombinator relation, const 
                 return true;
         }
         return false;
-    case CssCombinator::NextSibling: {
+    case CssCombinator::NextSibling: { // :has(+ X)
         const HtmlNode *next = siblingElement(element, 1, context);
         return next && compoundMatches(argument, next, context);
     }
-    case CssCombinator::SubsequentSibling:
+    case CssCombinator::SubsequentSibling: // :has(~ X)
         return laterSiblingMatches(argument, element, context);
     }
     return false;
 }
 
+// The pseudo-classes a page without script or pointer can match, each by its section.
+// The positions of :nth-child() and the like come from CssMatchContext::positionOf, which
+// counts each parent's children once instead of walking the siblings for every element
+// (checked by tst_innertext's "structural pseudo-classes and sibling combinators" row).
 bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
                         CssMatchContext &context)
 {
     using Kind = CssPseudoClass::Kind;
     switch (pseudo.kind) {
-    case Kind::Root:
+    case Kind::Root: // https://drafts.csswg.org/selectors-4/#the-root-pseudo
         return !parentElement(element);
-    case Kind::Empty: {
+    case Kind::Empty: { // https://drafts.csswg.org/selectors-4/#the-empty-pseudo
         std::uint64_t visited = 0;
         bool empty = true;
         for (const HtmlNode *child = element->firstChild; child; child = child->nextSibling) {
@@ -209,44 +232,45 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
         context.spend(visited);
         return empty;
     }
-    case Kind::FirstChild:
+    case Kind::FirstChild: // https://drafts.csswg.org/selectors-4/#the-first-child-pseudo
         return !siblingElement(element, -1, context);
-    case Kind::LastChild:
+    case Kind::LastChild: // https://drafts.csswg.org/selectors-4/#the-last-child-pseudo
         return !siblingElement(element, 1, context);
-    case Kind::OnlyChild:
+    case Kind::OnlyChild: // https://drafts.csswg.org/selectors-4/#the-only-child-pseudo
         return !siblingElement(element, -1, context) && !siblingElement(element, 1, context);
-    case Kind::FirstOfType:
+    case Kind::FirstOfType: // https://drafts.csswg.org/selectors-4/#the-first-of-type-pseudo
         return context.positionOf(element).indexOfType == 1;
-    case Kind::LastOfType: {
+    case Kind::LastOfType: { // https://drafts.csswg.org/selectors-4/#the-last-of-type-pseudo
         const CssMatchContext::Position &position = context.positionOf(element);
         return position.indexOfType == position.countOfType;
     }
-    case Kind::NthChild:
+    case Kind::NthChild: // https://drafts.csswg.org/selectors-4/#the-nth-child-pseudo
         return nthMatches(pseudo.a, pseudo.b, context.positionOf(element).index);
-    case Kind::NthLastChild: {
+    case Kind::NthLastChild: { // https://drafts.csswg.org/selectors-4/#the-nth-last-child-pseudo
         const CssMatchContext::Position &position = context.positionOf(element);
         return nthMatches(pseudo.a, pseudo.b, position.count - position.index + 1);
     }
-    case Kind::NthOfType:
+    case Kind::NthOfType: // https://drafts.csswg.org/selectors-4/#the-nth-of-type-pseudo
         return nthMatches(pseudo.a, pseudo.b, context.positionOf(element).indexOfType);
-    case Kind::NthLastOfType: {
+    case Kind::NthLastOfType: { // https://drafts.csswg.org/selectors-4/#the-nth-last-of-type-pseudo
         const CssMatchContext::Position &position = context.positionOf(element);
         return nthMatches(pseudo.a, pseudo.b, position.countOfType - position.indexOfType + 1);
     }
-    case Kind::Link:
+    case Kind::Link: // https://drafts.csswg.org/selectors-4/#link: no link is ever visited here
         return (isHtmlElement(element, HtmlTag::A) || isHtmlElement(element, HtmlTag::Area)) &&
                attribute(element, "href", context).has_value();
-    case Kind::Not:
+    // NOTE: :not(), :is() and :where() take compounds only, as :has() does (relativeMatches).
+    case Kind::Not: // https://drafts.csswg.org/selectors-4/#negation
         return std::none_of(pseudo.arguments.begin(), pseudo.arguments.end(),
                             [&](const CssCompound &argument) {
                                 return compoundMatches(argument, element, context);
                             });
-    case Kind::Is:
+    case Kind::Is: // https://drafts.csswg.org/selectors-4/#matches and #zero-matches (:where)
         return std::any_of(pseudo.arguments.begin(), pseudo.arguments.end(),
                            [&](const CssCompound &argument) {
                                return compoundMatches(argument, element, context);
                            });
-    case Kind::Has:
+    case Kind::Has: // https://drafts.csswg.org/selectors-4/#relational
         for (std::size_t i = 0; i < pseudo.arguments.size(); ++i) {
             if (relativeMatches(pseudo.arguments[i], pseudo.relations[i], element, context))
                 return true;
@@ -256,12 +280,15 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
     return false;
 }
 
+// https://drafts.csswg.org/selectors-4/#compound: every simple selector matches, the cheap
+// ones first.
 bool compoundMatches(const CssCompound &compound, const HtmlNode *element, CssMatchContext &context)
 {
     WorkCounter::add();
     if (!context.spend(1))
         return false;
     const bool quirks = context.quirksMode();
+    // https://drafts.csswg.org/selectors-4/#type-selectors
     if (!compound.tag.empty()) {
         const HtmlTag tag = tagOf(element);
         if (compound.tagId != HtmlTag::Unknown
@@ -269,6 +296,7 @@ bool compoundMatches(const CssCompound &compound, const HtmlNode *element, CssMa
                 : tag != HtmlTag::Unknown || elementName(element) != compound.tag)
             return false;
     }
+    // https://drafts.csswg.org/selectors-4/#id-selectors, without case in quirks mode
     if (!compound.ids.empty()) {
         const auto value = attribute(element, "id", context);
         if (!value)
@@ -279,6 +307,7 @@ bool compoundMatches(const CssCompound &compound, const HtmlNode *element, CssMa
                 return false;
         }
     }
+    // https://drafts.csswg.org/selectors-4/#class-html, without case in quirks mode
     if (!compound.classes.empty()) {
         const CssWordList &classes = context.classesOf(element);
         for (const std::string &name : compound.classes) {
@@ -299,6 +328,8 @@ bool compoundMatches(const CssCompound &compound, const HtmlNode *element, CssMa
 }
 
 // Pruning as browsers do it: a failure can rule out the element's other candidates too.
+// NOTE: not a step of Selectors; it follows the selector checkers of Chromium and WebKit, and
+// gives the same answers as trying every candidate.
 enum class Match : std::uint8_t
 {
     Matches,
@@ -314,6 +345,9 @@ Match matchFrom(const CssSelector &selector, size_t index, const HtmlNode *eleme
 // there, until `settles` accepts an outcome; `runOut` when none does. The outcome is the
 // same from every element passed, so it is remembered for each: a rule such as "p div" then
 // walks each ancestor once for the whole page, not once per descendant.
+// The memo replaces the walk of the ancestors or earlier siblings again for each element that
+// shares them (checked by tst_stylecost's "descendant combinator across subtrees", "sibling
+// combinator across parents" and "chained combinators" rows).
 template <typename Next, typename Settles>
 Match walk(const CssSelector &selector, size_t index, const HtmlNode *start, Next next,
            Settles settles, Match runOut, CssMatchContext &context)
@@ -338,6 +372,7 @@ Match walk(const CssSelector &selector, size_t index, const HtmlNode *start, Nex
     return outcome;
 }
 
+// https://drafts.csswg.org/selectors-4/#match-against-element, from compound `index` leftwards.
 Match matchFrom(const CssSelector &selector, size_t index, const HtmlNode *element,
                 CssMatchContext &context)
 {
@@ -346,12 +381,12 @@ Match matchFrom(const CssSelector &selector, size_t index, const HtmlNode *eleme
     if (index == 0)
         return Match::Matches;
     switch (selector.combinators[index - 1]) {
-    case CssCombinator::Descendant:
+    case CssCombinator::Descendant: // https://drafts.csswg.org/selectors-4/#descendant-combinators
         return walk(
             selector, index, parentElement(element), parentElement,
             [](Match match) { return match == Match::Matches || match == Match::FailsCompletely; },
             Match::FailsCompletely, context);
-    case CssCombinator::Child: {
+    case CssCombinator::Child: { // https://drafts.csswg.org/selectors-4/#child-combinators
         const HtmlNode *parent = parentElement(element);
         if (!parent)
             return Match::FailsCompletely;
@@ -359,12 +394,14 @@ Match matchFrom(const CssSelector &selector, size_t index, const HtmlNode *eleme
         return match == Match::Matches || match == Match::FailsCompletely ? match
                                                                           : Match::FailsAllSiblings;
     }
+    // https://drafts.csswg.org/selectors-4/#adjacent-sibling-combinators
     case CssCombinator::NextSibling: {
         const HtmlNode *sibling = siblingElement(element, -1, context);
         if (!sibling)
             return Match::FailsAllSiblings;
         return matchFrom(selector, index - 1, sibling, context);
     }
+    // https://drafts.csswg.org/selectors-4/#general-sibling-combinators
     case CssCombinator::SubsequentSibling:
         return walk(
             selector, index, siblingElement(element, -1, context),

@@ -1,3 +1,6 @@
+// The condition of @supports: https://drafts.csswg.org/css-conditional-3/#at-supports, each
+// production below with its grammar and its link; what holds follows
+// https://drafts.csswg.org/css-conditional-3/#support-definition.
 #include "CssSupports.h"
 
 #include "CssDeclarations.h"
@@ -14,6 +17,8 @@ namespace {
 constexpr int kMaxDepth = 32;
 
 // Properties Chromium knows that this engine does not read, kept sorted.
+// NOTE: a declaration of one of these holds whatever its value, where Chromium checks the
+// value too: that would need a parser per property that nothing else here reads.
 constexpr std::string_view kOtherProperties[] = {
     "-webkit-box-orient",
     "-webkit-line-clamp",
@@ -74,6 +79,7 @@ class ConditionParser
 public:
     explicit ConditionParser(QByteArrayView text) : m_text(text) {}
 
+    // @supports <supports-condition> { ... }: the whole prelude is one condition.
     bool parse()
     {
         const std::optional<bool> result = condition(0);
@@ -116,6 +122,7 @@ private:
     }
 
     // <supports-condition>: not X, or X joined by only "and" or only "or". nullopt: invalid.
+    // https://drafts.csswg.org/css-conditional-3/#typedef-supports-condition
     std::optional<bool> condition(int depth)
     {
         if (depth > kMaxDepth)
@@ -144,6 +151,9 @@ private:
     }
 
     // ( condition ), ( declaration ), selector( ... ), or another function: false.
+    // https://drafts.csswg.org/css-conditional-3/#typedef-supports-in-parens; selector() is
+    // https://drafts.csswg.org/css-conditional-4/#typedef-supports-selector-fn, and any other
+    // function is <general-enclosed>, which is false.
     std::optional<bool> inParens(int depth)
     {
         skipSpace();
@@ -178,6 +188,8 @@ private:
                (isAsciiWhitespace(text[3]) || text[3] == '(');
     }
 
+    // <supports-decl>: https://drafts.csswg.org/css-conditional-3/#typedef-supports-decl,
+    // true when the property is known and the value parses for it (#support-definition).
     static bool declarationSupported(QByteArrayView declaration)
     {
         const qsizetype colon = declaration.indexOf(':');

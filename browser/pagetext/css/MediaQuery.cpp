@@ -1,3 +1,6 @@
+// Media queries: https://drafts.csswg.org/mediaqueries-4/#mq-syntax, evaluated as
+// https://drafts.csswg.org/mediaqueries-4/#evaluating for a 1280x800 screen at 1 dppx.
+// Each production below opens with its grammar and its link.
 #include "MediaQuery.h"
 
 #include "AsciiText.h"
@@ -56,6 +59,9 @@ bool isNameChar(char c)
 }
 
 // The tokens of one media query; false when it holds something no query can.
+// NOTE: a tokenizer of its own, for the tokens a media query can hold (names, numbers and
+// dimensions, brackets, the comparison signs), not the full one of CSS Syntax
+// (https://drafts.csswg.org/css-syntax-3/#tokenization).
 bool tokenize(QByteArrayView text, std::vector<Token> &tokens)
 {
     qsizetype pos = 0;
@@ -135,6 +141,7 @@ bool tokenize(QByteArrayView text, std::vector<Token> &tokens)
     return true;
 }
 
+// https://drafts.csswg.org/mediaqueries-4/#evaluating
 // Media queries use three-valued logic: a condition on something unknown is neither true
 // nor false, and a query that ends up unknown does not hold.
 enum class Truth
@@ -191,6 +198,8 @@ struct Feature
     const char *falseKeyword; // for Keyword: the value that is false in a boolean context
 };
 
+// https://drafts.csswg.org/mediaqueries-4/#mq-features, and those of Media Queries 5 pages use.
+// NOTE: the -webkit- features are Chromium's own.
 constexpr Feature kFeatures[] = {
     {"width", ValueKind::Length, kScreenWidth, nullptr, nullptr, nullptr},
     {"height", ValueKind::Length, kScreenHeight, nullptr, nullptr, nullptr},
@@ -236,6 +245,7 @@ const Feature *featureNamed(QByteArrayView name)
     return nullptr;
 }
 
+// https://drafts.csswg.org/mediaqueries-4/#mq-min-max
 // A feature name with its min-/max- prefix taken off (-webkit-min-device-pixel-ratio too).
 struct FeatureName
 {
@@ -267,6 +277,8 @@ FeatureName readFeatureName(QByteArrayView name)
     return {featureNamed(name), 0};
 }
 
+// https://drafts.csswg.org/css-values-4/#lengths: pixels per unit, em and rem at the default
+// font size, the viewport units at the screen's size.
 double lengthUnit(QByteArrayView unit)
 {
     struct Unit
@@ -296,6 +308,7 @@ double lengthUnit(QByteArrayView unit)
     return 0;
 }
 
+// https://drafts.csswg.org/css-values-4/#resolution: dppx per unit.
 double resolutionUnit(QByteArrayView unit)
 {
     if (equalsNoCase(unit, "dppx") || equalsNoCase(unit, "x"))
@@ -312,7 +325,10 @@ class QueryParser
 public:
     explicit QueryParser(const std::vector<Token> &tokens) : m_tokens(tokens) {}
 
-    // The query's truth; Unknown as well when it cannot be read.
+    // <media-query> = <media-condition> | [not | only]? <media-type> [and <condition without or>]?
+    // https://drafts.csswg.org/mediaqueries-4/#typedef-media-query
+    // The query's truth; Unknown as well when it cannot be read, which
+    // https://drafts.csswg.org/mediaqueries-4/#error-handling turns into "not all".
     Truth query()
     {
         bool ok = true;
@@ -336,6 +352,8 @@ private:
     }
 
     // [not | only]? <media type> [and <condition without or>]?
+    // https://drafts.csswg.org/mediaqueries-4/#mq-not, #mq-only, #media-types: this screen is "all"
+    // and "screen".
     Truth typedQuery(bool &ok)
     {
         bool negated = false;
@@ -363,6 +381,8 @@ private:
     }
 
     // not <in parens> | <in parens> [and <in parens>]* | <in parens> [or <in parens>]*
+    // https://drafts.csswg.org/mediaqueries-4/#typedef-media-condition, and without `or` when
+    // `orAllowed` is false: #typedef-media-condition-without-or.
     Truth condition(bool orAllowed, bool &ok)
     {
         if (isKeyword(0, "not")) {
@@ -384,6 +404,8 @@ private:
     }
 
     // ( <condition> ) | ( <feature> ) | anything else balanced in brackets, which is unknown
+    // https://drafts.csswg.org/mediaqueries-4/#typedef-media-in-parens; the unknown rest is
+    // #typedef-general-enclosed.
     Truth inParens(bool &ok)
     {
         if (isKind(0, Token::Kind::Function)) {
@@ -438,6 +460,8 @@ private:
     };
 
     // A value of the feature's kind at the current token; nothing read when it is none.
+    // https://drafts.csswg.org/mediaqueries-4/#typedef-mf-value, and <ratio>:
+    // https://drafts.csswg.org/css-values-4/#ratios
     Value value(const Feature &feature)
     {
         Value v;
@@ -489,6 +513,7 @@ private:
     }
 
     // '<', '<=', '>', '>=' or '=' as -2, -1, 2, 1, 0 (the sign says which way); 3 for none.
+    // https://drafts.csswg.org/mediaqueries-4/#typedef-mf-comparison
     int comparison()
     {
         if (isKind(0, Token::Kind::Equal)) {
@@ -526,6 +551,8 @@ private:
 
     // <name> | <name> : <value> | a range: <name> op <value>, <value> op <name>,
     // <value> op <name> op <value>.
+    // https://drafts.csswg.org/mediaqueries-4/#typedef-media-feature: #typedef-mf-boolean,
+    // #typedef-mf-plain, #typedef-mf-range.
     Truth feature(bool &ok)
     {
         if (isIdent(0)) {
@@ -556,6 +583,7 @@ private:
         return valueFirstRange(ok);
     }
 
+    // https://drafts.csswg.org/mediaqueries-4/#mq-boolean-context
     Truth booleanContext(const Feature &feature)
     {
         if (feature.kind == ValueKind::Keyword)
@@ -564,6 +592,7 @@ private:
         return truth(feature.value != 0);
     }
 
+    // <name> op <value>: https://drafts.csswg.org/mediaqueries-4/#mq-range-context
     Truth nameFirstRange(const FeatureName &name, bool &ok)
     {
         ++m_pos;
@@ -581,6 +610,7 @@ private:
         return truth(compare(name.feature->value, op, v.number));
     }
 
+    // <value> op <name> [op <value>]?: https://drafts.csswg.org/mediaqueries-4/#mq-range-context
     Truth valueFirstRange(bool &ok)
     {
         // The value's kind follows from the feature named after it.
@@ -635,6 +665,8 @@ private:
 
 } // namespace
 
+// <media-query-list>: https://drafts.csswg.org/mediaqueries-4/#mq-list. Empty, it holds;
+// otherwise it holds when one of its queries does.
 bool mediaQueryListApplies(QByteArrayView queries)
 {
     const QByteArray text = withoutCssComments(queries);

@@ -101,6 +101,10 @@ QByteArrayView atKeyword(QByteArrayView css, qsizetype &pos, qsizetype end)
     return css.sliced(start, pos - start);
 }
 
+// https://drafts.csswg.org/css-syntax-3/#parse-stylesheet: style rules and at-rules in turn;
+// the blocks of @media and @supports whose condition holds, and of @layer, are read in place
+// (https://drafts.csswg.org/css-conditional-3/#processing).
+// NOTE: read by quotes and brackets rather than by CSS Syntax's tokens.
 void appendRules(QByteArrayView css, qsizetype pos, qsizetype end, int nesting, StyleRules &rules)
 {
     while (pos < end) {
