@@ -103,9 +103,10 @@ Display laidOutIn(const ComputedStyle &parent, Display display, bool outOfFlow)
 
 // https://drafts.csswg.org/css-cascade-4/#cascade-sort
 // The steps that can tell our declarations apart, in order: 1. origin and importance
-// (important over normal; every rule here is the page's own), 3. element-attached styles (the
-// style attribute over the sheets), 5. specificity, 6. order of appearance. Context (step 2)
-// never differs: there are no shadow trees.
+// (important over normal; every rule here is the page's own, the browser's own sheet being
+// the defaults computedStyle starts from), 3. element-attached styles (the style attribute
+// over the sheets), 5. specificity, 6. order of appearance. Context (step 2) never differs:
+// there are no shadow trees.
 // NOTE: layers (step 4) are not told apart: the rules of @layer blocks sort as unlayered ones.
 using Precedence = std::tuple<bool, bool, std::uint32_t, std::uint32_t>;
 
