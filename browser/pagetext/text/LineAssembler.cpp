@@ -25,21 +25,17 @@
 //     ends at a <br>, and we never wrap, so every line     space is dropped
 //     ends so
 //   a float or an absolutely placed box is out of the      beginOutOfFlow(), endOutOfFlow():
-//     line: a space before it is output only if the line    keepSpaceForLater(), m_lateSpaces
+//     line: a space before it is output only if the line   keepSpaceForLater(), m_lateSpaces
 //     goes on after it
 // The innerText getter, https://html.spec.whatwg.org/multipage/dom.html#the-innertext-idl-attribute
-//   4.-7. empty strings go, and the required line break    finish()
+//   4.-7. empty strings go, and the required line break    finish(), from m_breaks
 //     counts at the start and end; a run of counts
 //     becomes as many line feeds as its largest
 //
-// Why a required line break count is a byte in the output (kBreakMarker + n) rather than an
-// entry of its own: the output is then one sequence, text and counts in the order they came, and
-// a space kept for later (m_lateSpaces) names its place in it by a single offset. With the counts
-// in a list beside the text, that place would be a pair (the text's offset and how many counts
-// came before it, since a space kept before an inline paragraph's breaks must come out before
-// them and one kept after them, after), and finish() would merge three sequences instead of two.
-// The bytes cannot be mistaken for text: 0xF8 to 0xFF never occur in UTF-8. We have not measured
-// the typed form's cost.
+// The text goes to m_out as UTF-8, the required line break counts beside it in m_breaks, each
+// with the offset it comes before. A space kept for later names its Place by both, the text's
+// offset and how many counts came before it, since one kept before an inline paragraph's breaks
+// comes out before them and one kept after them after. finish() merges the three in one pass.
 
 #include "LineAssembler.h"
 
@@ -51,9 +47,6 @@
 #include <algorithm>
 
 namespace {
-
-// A required line break count n is stored as the byte kBreakMarker + n.
-constexpr unsigned char kBreakMarker = 0xF8;
 
 constexpr bool isCollapsible(char c)
 {
@@ -179,11 +172,11 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
 
 void LineAssembler::flushSpace(char32_t next)
 {
-    if (m_line.pendingSpace || m_line.spaceBeforeBox >= 0)
+    if (m_line.pendingSpace || m_line.spaceBeforeBox)
         m_line.words.follow(' ');
-    if (m_line.spaceBeforeBox >= 0) {
-        m_lateSpaces.push_back(m_line.spaceBeforeBox);
-        m_line.spaceBeforeBox = -1;
+    if (m_line.spaceBeforeBox) {
+        m_lateSpaces.push_back(*m_line.spaceBeforeBox);
+        m_line.spaceBeforeBox.reset();
         m_line.pendingSpace = false;
         return;
     }
@@ -217,7 +210,7 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
         if (c == '\n' && keepBreaks) {
             // A preserved line break: spaces before it go, as at any line end.
             m_line.pendingSpace = false;
-            m_line.spaceBeforeBox = -1;
+            m_line.spaceBeforeBox.reset();
             if (visible)
                 m_out.append("\n", 1);
             m_line.start = true;
@@ -227,7 +220,7 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
             continue;
         }
         if (collapse && isCollapsible(c)) {
-            if (!m_line.start && !m_line.pendingSpace && m_line.spaceBeforeBox < 0) {
+            if (!m_line.start && !m_line.pendingSpace && !m_line.spaceBeforeBox) {
                 m_line.pendingSpace = true;
                 m_line.pendingSpaceVisible = visible;
                 m_line.pendingSegmentBreak = false;
@@ -279,8 +272,8 @@ void LineAssembler::laidOut()
 
 void LineAssembler::keepSpaceForLater(Line &line) const
 {
-    if (line.pendingSpace && line.pendingSpaceVisible && line.spaceBeforeBox < 0) {
-        line.spaceBeforeBox = m_out.size();
+    if (line.pendingSpace && line.pendingSpaceVisible && !line.spaceBeforeBox) {
+        line.spaceBeforeBox = Place{m_out.size(), m_breaks.size()};
         line.pendingSpace = false;
     }
 }
@@ -327,13 +320,13 @@ void LineAssembler::requiredLineBreaks(int count)
 {
     lineBoundary();
     if (count > 0)
-        m_out += char(kBreakMarker + count);
+        m_breaks.push_back({m_out.size(), count});
 }
 
 void LineAssembler::requiredLineBreaksInLine(int count)
 {
     keepSpaceForLater(m_line);
-    m_out += char(kBreakMarker + count);
+    m_breaks.push_back({m_out.size(), count});
 }
 
 void LineAssembler::requiredLineBreaksAfterBlockInInline(int count, bool blockHadText)
@@ -348,24 +341,15 @@ void LineAssembler::requiredLineBreaksAfterBlockInInline(int count, bool blockHa
 
 QString LineAssembler::finish()
 {
-    WorkCounter::add(std::uint64_t(m_out.size()) + 2 * m_lateSpaces.size());
-    std::sort(m_lateSpaces.begin(), m_lateSpaces.end());
-    auto lateSpace = m_lateSpaces.cbegin();
+    WorkCounter::add(std::uint64_t(m_out.size()) + m_breaks.size() + 2 * m_lateSpaces.size());
+    // A space kept before a count comes before it, one kept after it after it.
+    std::sort(m_lateSpaces.begin(), m_lateSpaces.end(), [](const Place &a, const Place &b) {
+        return a.breaks != b.breaks ? a.breaks < b.breaks : a.text < b.text;
+    });
     // Straight into UTF-16, run by run: at most one unit per byte of m_out, and the spaces and
     // line breaks added are few.
     QString out;
     out.reserve(utf16Room(m_out.size()) + qsizetype(m_lateSpaces.size()));
-    qsizetype runStart = -1; // where the text not yet converted starts
-    const auto endRun = [&](qsizetype end) {
-        if (runStart < 0)
-            return;
-        const qsizetype at = out.size();
-        out.resize(at + utf16Room(end - runStart));
-        const QChar *written = decodeUtf8Into(
-            out.data() + at, QByteArrayView(m_out.constData() + runStart, end - runStart));
-        out.truncate(written - out.constData());
-        runStart = -1;
-    };
     // Runs of required line breaks become as many line breaks as the largest count asks
     // for; at the very start and end they go.
     int breaks = 0;
@@ -374,23 +358,30 @@ QString LineAssembler::finish()
             out += u'\n';
         breaks = 0;
     };
-    for (qsizetype i = 0; i <= m_out.size(); ++i) {
-        for (; lateSpace != m_lateSpaces.cend() && *lateSpace == i; ++lateSpace) {
-            endRun(i);
+    qsizetype converted = 0; // where the text not yet converted starts
+    const auto textUpTo = [&](qsizetype end) {
+        if (end <= converted)
+            return;
+        beforeCharacter();
+        const qsizetype at = out.size();
+        out.resize(at + utf16Room(end - converted));
+        const QChar *written = decodeUtf8Into(
+            out.data() + at, QByteArrayView(m_out.constData() + converted, end - converted));
+        out.truncate(written - out.constData());
+        converted = end;
+    };
+    auto lateSpace = m_lateSpaces.cbegin();
+    for (std::size_t next = 0;; ++next) {
+        for (; lateSpace != m_lateSpaces.cend() && lateSpace->breaks == next; ++lateSpace) {
+            textUpTo(lateSpace->text);
             beforeCharacter();
             out += u' ';
         }
-        if (i == m_out.size())
+        if (next == m_breaks.size())
             break;
-        const auto byte = static_cast<unsigned char>(m_out[i]);
-        if (byte > kBreakMarker) {
-            endRun(i);
-            breaks = std::max(breaks, int(byte - kBreakMarker));
-        } else if (runStart < 0) {
-            beforeCharacter();
-            runStart = i;
-        }
+        textUpTo(m_breaks[next].at);
+        breaks = std::max(breaks, m_breaks[next].count);
     }
-    endRun(m_out.size());
+    textUpTo(m_out.size());
     return out;
 }

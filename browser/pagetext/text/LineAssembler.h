@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Turns the pieces of a page's rendered content, in order, into its innerText: white space
@@ -51,6 +53,19 @@ public:
     QString finish();
 
 private:
+    // A place in the output: after `text` bytes of m_out and `breaks` entries of m_breaks.
+    struct Place
+    {
+        qsizetype text = 0;
+        std::size_t breaks = 0;
+    };
+    // A required line break count, written before the text from byte `at` of m_out on.
+    struct BreakCount
+    {
+        qsizetype at = 0;
+        int count = 0;
+    };
+
     // Where the current line stands.
     struct Line
     {
@@ -63,7 +78,7 @@ private:
         // Where a collapsed space sits that came before an out-of-flow box or an inline
         // paragraph's breaks: it belongs to the text before them, and is output only if the
         // line goes on after them.
-        qsizetype spaceBeforeBox = -1;
+        std::optional<Place> spaceBeforeBox;
         char32_t lastChar = 0; // the last character on the line, for segment breaks
         WordStarts words;      // for text-transform: capitalize
     };
@@ -75,10 +90,11 @@ private:
     void keepSpaceForLater(Line &line) const;
     void flushSpace(char32_t next);
 
-    // The output so far, in order: UTF-8 text, with each required line break count written
-    // as one byte that UTF-8 never uses. finish() merges the runs of counts.
+    // The output so far: UTF-8 text, the required line break counts between it, and the places
+    // of the spaces kept for later. finish() merges them.
     QByteArray m_out;
-    std::vector<qsizetype> m_lateSpaces; // offsets in m_out where such spaces go
+    std::vector<BreakCount> m_breaks;
+    std::vector<Place> m_lateSpaces;
     Line m_line;
     std::vector<Line> m_outerLines; // lines interrupted by out-of-flow boxes
     WordStarts m_wordsAfterText;    // where words stood after the last text or box, on any line
