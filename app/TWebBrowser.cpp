@@ -19,12 +19,17 @@ const LoadFailure &BrowserDocument::loadFailure() const
 }
 
 TWebBrowser::TWebBrowser(QWidget *parent, const BrowserSettings &settings)
-    : QWidget(parent), m_engine(new PageEngine(settings, this))
+    : QWidget(parent), m_engine(new PageEngine(&m_renderers, settings, this))
 {
     connect(m_engine, &PageEngine::statusTextChanged, this, &TWebBrowser::OnStatusTextChange);
 }
 
-TWebBrowser::~TWebBrowser() = default;
+TWebBrowser::~TWebBrowser()
+{
+    // Before the pool, a member that goes ahead of the children: the engine's loads give their
+    // renderers back to it.
+    delete m_engine;
+}
 
 void TWebBrowser::Stop()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserSettings.h"
+#include "RendererPool.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -68,6 +69,7 @@ signals:
     void OnNewWindow2(QObject **ppDisp, bool *Cancel);
 
 private:
+    RendererPool m_renderers; // the window's, for its one engine
     PageEngine *m_engine;
     bool m_silent = false;
 };

@@ -7,9 +7,11 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-Navigation::Navigation(QNetworkCookieJar *cookies, const BrowserSettings &settings,
-                       NavigationRequest navigation, QObject *parent)
-    : QObject(parent), m_settings(settings), m_fetch(new PageFetch(cookies, settings, this)),
+Navigation::Navigation(RendererPool *renderers, QNetworkCookieJar *cookies,
+                       const BrowserSettings &settings, NavigationRequest navigation,
+                       QObject *parent)
+    : QObject(parent), m_renderers(renderers), m_settings(settings),
+      m_fetch(new PageFetch(cookies, settings, this)),
       m_visit(new PageFetch(cookies, settings, this)), m_navigation(std::move(navigation))
 {
     m_load.url = m_navigation.urls.constFirst();
@@ -64,7 +66,7 @@ void Navigation::start()
               QStringLiteral("scheme %1 refused: %2").arg(url.scheme(), url.toDisplayString())});
         return;
     case AddressKind::Web:
-        m_renderer = RendererPool::instance().takeIfFree(m_settings.rendererProgram);
+        m_renderer = m_renderers->takeIfFree(m_settings.rendererProgram);
         if (m_homePage.isEmpty())
             fetch();
         else
@@ -80,7 +82,7 @@ void Navigation::cancel()
     m_cancelled = true;
     m_visit->cancel();
     m_fetch->cancel();
-    RendererPool::instance().cancelRequests(this);
+    m_renderers->cancelRequests(this);
     if (m_unpack) {
         m_unpack->disconnect(this);
         m_unpack->cancel(); // an unpacking not started yet never runs
@@ -144,7 +146,7 @@ void Navigation::renderBody(const QList<QByteArray> &body, const QByteArray &cha
     // None was free when the request went out, or the one taken then has ended since: the
     // page waits for a fresh one.
     releaseRenderer();
-    RendererPool::instance().request(
+    m_renderers->request(
         m_settings.rendererProgram, this,
         [this, body, charset](RendererProcess *renderer) { renderOn(renderer, body, charset); });
 }
@@ -187,7 +189,7 @@ void Navigation::releaseRenderer()
     if (!m_renderer)
         return;
     m_renderer->disconnect(this);
-    RendererPool::instance().giveBack(m_renderer);
+    m_renderers->giveBack(m_renderer);
     m_renderer = nullptr;
 }
 

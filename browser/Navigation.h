@@ -14,6 +14,7 @@
 
 class PageFetch;
 class QNetworkCookieJar;
+class RendererPool;
 class RendererProcess;
 struct RenderOutcome;
 
@@ -38,8 +39,9 @@ class Navigation : public QObject
     Q_OBJECT
 
 public:
-    // `navigation.urls` holds the address to load, and nothing else yet.
-    Navigation(QNetworkCookieJar *cookies, const BrowserSettings &settings,
+    // `navigation.urls` holds the address to load, and nothing else yet. The pool must outlive
+    // the navigation.
+    Navigation(RendererPool *renderers, QNetworkCookieJar *cookies, const BrowserSettings &settings,
                NavigationRequest navigation, QObject *parent = nullptr);
     ~Navigation() override;
 
@@ -71,6 +73,7 @@ private:
     void releaseRenderer();
     void fail(LoadFailure failure);
 
+    RendererPool *m_renderers;
     BrowserSettings m_settings;
     PageFetch *m_fetch;
     PageFetch *m_visit; // the first visit's, when there is one

@@ -20,11 +20,12 @@ QUrl homePageOf(const QUrl &url)
 
 } // namespace
 
-PageEngine::PageEngine(const BrowserSettings &settings, QObject *parent, BrowserProfile *profile)
-    : QObject(parent), m_settings(settings),
+PageEngine::PageEngine(RendererPool *renderers, const BrowserSettings &settings, QObject *parent,
+                       BrowserProfile *profile)
+    : QObject(parent), m_renderers(renderers), m_settings(settings),
       m_profile(profile ? profile : new BrowserProfile(settings.profileDirectory, this))
 {
-    RendererPool::instance().prestart(m_settings.rendererProgram);
+    m_renderers->prestart(m_settings.rendererProgram);
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         ++m_refreshes;
@@ -66,7 +67,8 @@ void PageEngine::load(const NavigationRequest &request, bool mayVisitFirst)
     dropNavigation();
     m_load.reset();
     const QUrl &url = request.urls.constFirst();
-    auto *navigation = new Navigation(m_profile->cookieJar(), m_settings, request, this);
+    auto *navigation =
+        new Navigation(m_renderers, m_profile->cookieJar(), m_settings, request, this);
     m_navigation = navigation;
     const QUrl homePage = homePageOf(url);
     if (mayVisitFirst && m_settings.firstVisit && addressKind(url) == AddressKind::Web &&

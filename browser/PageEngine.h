@@ -12,6 +12,7 @@
 
 class BrowserProfile;
 class Navigation;
+class RendererPool;
 struct NavigationRequest;
 
 // The page engine without a widget (QtCore + QtNetwork), shared by the hidden browser control
@@ -40,9 +41,10 @@ class PageEngine : public QObject
     Q_OBJECT
 
 public:
-    // Without a profile, the engine opens its own at settings.profileDirectory.
-    explicit PageEngine(const BrowserSettings &settings = {}, QObject *parent = nullptr,
-                        BrowserProfile *profile = nullptr);
+    // Renders in the creator's pool, which must outlive the engine. Without a profile, the
+    // engine opens its own at settings.profileDirectory.
+    explicit PageEngine(RendererPool *renderers, const BrowserSettings &settings = {},
+                        QObject *parent = nullptr, BrowserProfile *profile = nullptr);
     ~PageEngine() override;
 
     // The status text that ends every navigation, good or failed; the window waits for it.
@@ -77,6 +79,7 @@ private:
     void navigationFinished(Navigation *navigation);
     void scheduleRefresh(const Navigation &navigation);
 
+    RendererPool *m_renderers;
     BrowserSettings m_settings;
     BrowserProfile *m_profile;
     Navigation *m_navigation = nullptr; // the one navigation whose signals count

@@ -24,14 +24,6 @@ QString programPath(const QString &program)
 
 } // namespace
 
-RendererPool &RendererPool::instance()
-{
-    static QPointer<RendererPool> pool;
-    if (!pool)
-        pool = new RendererPool(QCoreApplication::instance());
-    return *pool;
-}
-
 RendererPool::RendererPool(QObject *parent)
     : QObject(parent), m_maxLive(std::max(1, QThread::idealThreadCount()))
 {}

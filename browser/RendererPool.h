@@ -12,13 +12,14 @@ class RendererProcess;
 // The renderer processes of this program, shared by all its engines: at most one per core,
 // at work or idle, since rendering is bound by the CPU and every process more costs its
 // start-up and its own memory. A page whose renderer is not free yet waits for the first one
-// that is. The pool belongs to the application and takes its renderers with it.
+// that is. The front end makes one pool for the program's life (the window, the command line)
+// and hands it to each engine; it must outlive them, and takes its renderers with it.
 class RendererPool : public QObject
 {
     Q_OBJECT
 
 public:
-    static RendererPool &instance();
+    explicit RendererPool(QObject *parent = nullptr);
 
     // An idle renderer of that program (empty: brisvane-renderer in this program's folder), or
     // a new one if there is room; else null. It stays the pool's; the caller uses it until it
@@ -43,7 +44,6 @@ private:
         std::function<void(RendererProcess *)> granted;
     };
 
-    explicit RendererPool(QObject *parent);
     int liveCount() const;
     void serveWaiting();
     void serveWaitingLater();

@@ -29,8 +29,8 @@ QString seconds(int ms)
 } // namespace
 
 CityLookup::CityLookup(const QString &city, const QString &searchPageAddress, int timeoutMs,
-                       BrowserProfile *profile, QObject *parent)
-    : QObject(parent), m_engine(new PageEngine(engineSettings(timeoutMs), this, profile))
+                       RendererPool *renderers, BrowserProfile *profile, QObject *parent)
+    : QObject(parent), m_engine(new PageEngine(renderers, engineSettings(timeoutMs), this, profile))
 {
     m_outcome.city = city;
     m_outcome.address = BuildSearchAddress(city, searchPageAddress);

@@ -8,6 +8,7 @@
 
 class BrowserProfile;
 class PageEngine;
+class RendererPool;
 
 // One city's lookup on its own page engine, in the run's profile: a first visit to the search
 // site if the profile knows nothing of it, the search page, the page's refreshes to the last
@@ -19,7 +20,7 @@ class CityLookup : public QObject
 
 public:
     CityLookup(const QString &city, const QString &searchPageAddress, int timeoutMs,
-               BrowserProfile *profile, QObject *parent = nullptr);
+               RendererPool *renderers, BrowserProfile *profile, QObject *parent = nullptr);
 
     void start();
 

@@ -18,9 +18,10 @@ QString profileDirectory(const QueryOptions &options)
 
 } // namespace
 
-QueryRunner::QueryRunner(QueryOptions options, std::FILE *out, std::FILE *err, QObject *parent)
+QueryRunner::QueryRunner(QueryOptions options, RendererPool *renderers, std::FILE *out,
+                         std::FILE *err, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_out(out), m_err(err),
-      m_profile(new BrowserProfile(profileDirectory(m_options), this))
+      m_renderers(renderers), m_profile(new BrowserProfile(profileDirectory(m_options), this))
 {
     m_pause.setSingleShot(true);
     m_pause.setInterval(m_options.intervalMs);
@@ -35,8 +36,8 @@ void QueryRunner::start()
 void QueryRunner::startNext()
 {
     const QString &city = m_options.cities.at(m_next);
-    auto *lookup =
-        new CityLookup(city, m_options.searchAddress, m_options.timeoutMs, m_profile, this);
+    auto *lookup = new CityLookup(city, m_options.searchAddress, m_options.timeoutMs, m_renderers,
+                                  m_profile, this);
     connect(lookup, &CityLookup::finished, this, [this, lookup](const LookupOutcome &outcome) {
         lookup->deleteLater();
         onLookupFinished(outcome);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 class BrowserProfile;
+class RendererPool;
 
 // Looks up the cities of the options one at a time, in the order given, in one profile: each
 // search goes out options.intervalMs after the city before it has ended, and each city's lines
@@ -21,7 +22,9 @@ class QueryRunner : public QObject
     Q_OBJECT
 
 public:
-    QueryRunner(QueryOptions options, std::FILE *out, std::FILE *err, QObject *parent = nullptr);
+    // The pool renders every lookup's pages and must outlive the runner.
+    QueryRunner(QueryOptions options, RendererPool *renderers, std::FILE *out, std::FILE *err,
+                QObject *parent = nullptr);
 
     void start();
 
@@ -37,6 +40,7 @@ private:
     QueryOptions m_options;
     std::FILE *m_out;
     std::FILE *m_err;
+    RendererPool *m_renderers;
     BrowserProfile *m_profile;
     QTimer m_pause;
     qsizetype m_next = 0;

@@ -5,6 +5,7 @@
 #include "ProductInfo.h"
 #include "QueryOptions.h"
 #include "QueryRunner.h"
+#include "RendererPool.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -57,7 +58,9 @@ int main(int argc, char *argv[])
     // Warnings (a profile that could not be read or written) look like the program's own lines.
     qSetMessagePattern(QStringLiteral("brisvane-query: %{message}"));
     qInstallMessageHandler(warnUnlessQtNoise);
-    QueryRunner runner(parsed.options, stdout, stderr);
+    // The renderers of every lookup, for the program's life: it outlives the runner.
+    RendererPool renderers;
+    QueryRunner runner(parsed.options, &renderers, stdout, stderr);
     QObject::connect(&runner, &QueryRunner::finished, &app,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
     // Started from the event loop, so that even an answer that comes at once ends a running loop.

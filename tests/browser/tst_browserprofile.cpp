@@ -3,6 +3,7 @@
 #include "FixtureServer.h"
 #include "PageEngine.h"
 #include "ProfileCookieJar.h"
+#include "RendererPool.h"
 #include "StatusTexts.h"
 #include "WorkCounter.h"
 
@@ -140,6 +141,7 @@ private slots:
 
 private:
     FixtureServer m_server;
+    RendererPool m_renderers; // as a front end keeps one, for the whole run
 };
 
 void TestBrowserProfile::initTestCase()
@@ -160,7 +162,7 @@ void TestBrowserProfile::keptAcrossEnginesPrivately()
     settings.profileDirectory = home.filePath(QStringLiteral("data/brisvane"));
 
     {
-        PageEngine engine(settings);
+        PageEngine engine(&m_renderers, settings);
         QSignalSpy status(&engine, &PageEngine::statusTextChanged);
         engine.navigate(m_server.url("/set").toString());
         QTRY_COMPARE(doneCount(status), 1);
@@ -168,7 +170,7 @@ void TestBrowserProfile::keptAcrossEnginesPrivately()
         QTRY_COMPARE(doneCount(status), 2);
         QCOMPARE(m_server.requests().constLast().header("Cookie"), QByteArray("kept=1; session=1"));
     }
-    PageEngine later(settings);
+    PageEngine later(&m_renderers, settings);
     QSignalSpy status(&later, &PageEngine::statusTextChanged);
     later.navigate(m_server.url("/check").toString());
     QTRY_COMPARE(doneCount(status), 1);

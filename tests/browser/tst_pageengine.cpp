@@ -2,6 +2,7 @@
 #include "FixtureServer.h"
 #include "FixtureTls.h"
 #include "PageEngine.h"
+#include "RendererPool.h"
 #include "StatusTexts.h"
 
 #include <QSignalSpy>
@@ -77,6 +78,7 @@ private slots:
 
 private:
     FixtureServer m_server;
+    RendererPool m_renderers; // as a front end keeps one, for the whole run
     FixtureServer m_otherServer;
     FixtureServer m_tlsServer;
     FixtureServer m_untrustedServer;
@@ -168,7 +170,7 @@ void TestPageEngine::loadsPage()
     QFETCH(QString, text);
     QFETCH(QByteArray, finalTarget);
 
-    PageEngine engine(smallLimits());
+    PageEngine engine(&m_renderers, smallLimits());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url(target).toString());
     QTRY_COMPARE(doneCount(status), 1);
@@ -263,7 +265,7 @@ void TestPageEngine::failsLoad()
     QFETCH(QString, address);
     QFETCH(LoadFailure::Kind, kind);
 
-    PageEngine engine(smallLimits());
+    PageEngine engine(&m_renderers, smallLimits());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(address);
     QTRY_COMPARE_WITH_TIMEOUT(doneCount(status), 1, 10000);
@@ -296,7 +298,7 @@ void TestPageEngine::refusesAddressWithoutNetwork()
     QFETCH(LoadFailure::Kind, kind);
 
     const qsizetype requestsBefore = m_server.requests().size();
-    PageEngine engine(smallLimits());
+    PageEngine engine(&m_renderers, smallLimits());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(address);
     QTRY_COMPARE(doneCount(status), 1);
@@ -333,7 +335,7 @@ void TestPageEngine::bodyLimitIsInclusive()
     QFETCH(QByteArray, target);
     QFETCH(bool, loads);
 
-    PageEngine engine(smallLimits());
+    PageEngine engine(&m_renderers, smallLimits());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url(target).toString());
     QTRY_COMPARE(doneCount(status), 1);
@@ -388,7 +390,7 @@ void TestPageEngine::sendsBrowserHeaders()
 
     BrowserSettings settings;
     settings.firstVisit = firstVisit;
-    PageEngine engine(settings);
+    PageEngine engine(&m_renderers, settings);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url(target).toString());
     QTRY_VERIFY(doneCount(status) > 0 && !engine.isLoading() && !engine.isRefreshPending());
@@ -422,7 +424,7 @@ void TestPageEngine::keepsCookiesForTheRun()
     m_server.route("/inside", FixtureResponse::page(html("inside")));
     m_server.route("/later", FixtureResponse::page(html("later")));
 
-    PageEngine engine;
+    PageEngine engine(&m_renderers);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url("/login").toString());
     QTRY_COMPARE(doneCount(status), 1);
@@ -432,7 +434,7 @@ void TestPageEngine::keepsCookiesForTheRun()
     QCOMPARE(m_server.requests().constLast().target, QByteArray("/later"));
     QCOMPARE(m_server.requests().constLast().header("Cookie"), QByteArray("session=abc"));
 
-    PageEngine another;
+    PageEngine another(&m_renderers);
     QSignalSpy anotherStatus(&another, &PageEngine::statusTextChanged);
     another.navigate(m_server.url("/later").toString());
     QTRY_COMPARE(doneCount(anotherStatus), 1);
@@ -442,7 +444,7 @@ void TestPageEngine::keepsCookiesForTheRun()
 void TestPageEngine::aboutBlankNeedsNoNetwork()
 {
     m_server.route("/before-blank", FixtureResponse::page(html("before")));
-    PageEngine engine;
+    PageEngine engine(&m_renderers);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url("/before-blank").toString());
     QTRY_COMPARE(doneCount(status), 1);
@@ -461,7 +463,7 @@ void TestPageEngine::aboutBlankNeedsNoNetwork()
 void TestPageEngine::raisesEventsOnlyFromTheEventLoop()
 {
     m_server.route("/quick", FixtureResponse::page(html("quick")));
-    PageEngine engine;
+    PageEngine engine(&m_renderers);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(QStringLiteral("about:blank"));
     engine.stop();
@@ -477,7 +479,7 @@ void TestPageEngine::noLoadBeforeAndWhileLoading()
 {
     m_server.route("/slow-page", FixtureResponse().pause(200).send(
                                      Fixture::response(200, html("slow"), {HtmlType})));
-    PageEngine engine;
+    PageEngine engine(&m_renderers);
     QVERIFY(!engine.lastLoad());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url("/slow-page").toString());
@@ -495,7 +497,7 @@ void TestPageEngine::stopThenNavigateGivesOnlyTheSecondPage()
     m_server.route("/first", FixtureResponse().pause(200).send(
                                  Fixture::response(200, html("first"), {HtmlType})));
     m_server.route("/second", FixtureResponse::page(html("second")));
-    PageEngine engine;
+    PageEngine engine(&m_renderers);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url("/first").toString());
     QTRY_VERIFY(m_server.requestCount("/first") == 1); // the first request is on the wire
@@ -515,7 +517,7 @@ void TestPageEngine::newerNavigateDropsTheOlder()
     m_server.route("/older", FixtureResponse().pause(200).send(
                                  Fixture::response(200, html("older"), {HtmlType})));
     m_server.route("/newer", FixtureResponse::page(html("newer")));
-    PageEngine engine;
+    PageEngine engine(&m_renderers);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url("/older").toString());
     QTRY_VERIFY(m_server.requestCount("/older") == 1);
@@ -530,7 +532,7 @@ void TestPageEngine::newerNavigateDropsTheOlder()
 void TestPageEngine::receiverMayStopAndNavigateInItsSlot()
 {
     m_server.route("/result", FixtureResponse::page(html("result")));
-    PageEngine engine;
+    PageEngine engine(&m_renderers);
     QStringList texts;
     QStringList seen;
     connect(&engine, &PageEngine::statusTextChanged, this, [&](const QString &text) {
@@ -544,7 +546,7 @@ void TestPageEngine::receiverMayStopAndNavigateInItsSlot()
         }
     });
     // A receiver that stops the load from its first status text ends it silently.
-    PageEngine stopped;
+    PageEngine stopped(&m_renderers);
     connect(&stopped, &PageEngine::statusTextChanged, this,
             [&](const QString &) { stopped.stop(); });
     stopped.navigate(m_server.url("/result").toString());
@@ -573,7 +575,7 @@ void TestPageEngine::abandonedLoadsDoNotBlockTheHost()
                                    .send(Fixture::head(200, {HtmlType}))
                                    .repeat(QByteArray(64 * 1024, 'x'), -1));
     m_server.route("/after", FixtureResponse::page(html("after")));
-    PageEngine engine(smallLimits());
+    PageEngine engine(&m_renderers, smallLimits());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     for (int i = 1; i <= 8; ++i) {
         const int before = m_server.requestCount("/endless");
@@ -639,7 +641,7 @@ void TestPageEngine::followsRefresh()
     QFETCH(QString, text);
     QFETCH(QByteArray, finalTarget);
 
-    PageEngine engine(smallLimits());
+    PageEngine engine(&m_renderers, smallLimits());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url(target).toString());
     QTRY_COMPARE_WITH_TIMEOUT(doneCount(status), pages, 10000);
@@ -662,7 +664,7 @@ void TestPageEngine::stopAndNavigateCancelPendingRefresh()
     m_server.route("/refresh-soon",
                    FixtureResponse::page("<html><head><meta http-equiv=\"refresh\" content=\"1; "
                                          "url=/refresh-end\"></head><body>soon</body></html>"));
-    PageEngine engine(smallLimits());
+    PageEngine engine(&m_renderers, smallLimits());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(m_server.url("/refresh-soon").toString());
     QTRY_COMPARE(doneCount(status), 1);
@@ -714,7 +716,7 @@ void TestPageEngine::tls()
     if (RunningUnderWine())
         QSKIP("Wine's Schannel cannot serve TLS, which the test server does");
 
-    PageEngine engine(smallLimits());
+    PageEngine engine(&m_renderers, smallLimits());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(url.toString());
     QTRY_COMPARE(doneCount(status), 1);

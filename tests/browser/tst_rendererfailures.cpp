@@ -7,6 +7,7 @@
 #include "PageEngine.h"
 #include "ProcessEnding.h"
 #include "RenderProtocol.h"
+#include "RendererPool.h"
 #include "StatusTexts.h"
 #include "TWebBrowser.h"
 #include "Unit1.h"
@@ -62,6 +63,7 @@ private:
     QString address(const QByteArray &path) const { return m_server.url(path).toString(); }
 
     FixtureServer m_server;
+    RendererPool m_renderers; // as a front end keeps one, for the whole run
 };
 
 void TestRendererFailures::initTestCase()
@@ -130,7 +132,7 @@ void TestRendererFailures::failedRender()
     // their memory, or to start a renderer under an emulator.
     if (path != "/hang")
         settings.renderTimeoutMs = 30000;
-    PageEngine engine(settings);
+    PageEngine engine(&m_renderers, settings);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(address(path));
     QTRY_COMPARE_WITH_TIMEOUT(doneCount(status), 1, 40000);
@@ -148,7 +150,7 @@ void TestRendererFailures::failedRender()
 
 void TestRendererFailures::longestReplyLoads()
 {
-    PageEngine engine(fakeRenderer());
+    PageEngine engine(&m_renderers, fakeRenderer());
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(address("/longest"));
     QTRY_COMPARE(doneCount(status), 1);
@@ -161,7 +163,7 @@ void TestRendererFailures::rendererMissing()
 {
     BrowserSettings settings = fakeRenderer();
     settings.rendererProgram = QDir::temp().filePath(QStringLiteral("no-such-renderer"));
-    PageEngine engine(settings);
+    PageEngine engine(&m_renderers, settings);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(address("/page"));
     QTRY_COMPARE(doneCount(status), 1);
@@ -184,7 +186,7 @@ void TestRendererFailures::killedMidRender()
 
     BrowserSettings settings = fakeRenderer();
     settings.renderTimeoutMs = 60000; // only the kill ends this render
-    PageEngine engine(settings);
+    PageEngine engine(&m_renderers, settings);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(address("/hang"));
     QTRY_VERIFY(engine.renderingProcessId() != 0);
@@ -212,7 +214,7 @@ void TestRendererFailures::atMostOneRendererPerCore()
     const int cores = std::max(1, QThread::idealThreadCount());
     std::vector<std::unique_ptr<PageEngine>> engines;
     for (int i = 0; i <= cores; ++i) {
-        engines.push_back(std::make_unique<PageEngine>(settings));
+        engines.push_back(std::make_unique<PageEngine>(&m_renderers, settings));
         engines.back()->navigate(address("/hang"));
     }
     const auto rendering = [&engines] {
@@ -249,7 +251,7 @@ void TestRendererFailures::noRenderOutlivesItsNavigation()
 
     BrowserSettings settings = fakeRenderer();
     settings.renderTimeoutMs = 60000;
-    auto engine = std::make_unique<PageEngine>(settings);
+    auto engine = std::make_unique<PageEngine>(&m_renderers, settings);
     engine->navigate(address("/hang"));
     QTRY_VERIFY(engine->renderingProcessId() != 0);
     const qint64 pid = engine->renderingProcessId();

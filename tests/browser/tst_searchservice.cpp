@@ -3,6 +3,7 @@
 #include "BrowserProfile.h"
 #include "FixtureServer.h"
 #include "PageEngine.h"
+#include "RendererPool.h"
 #include "RiskControlModel.h"
 #include "StatusTexts.h"
 
@@ -39,13 +40,15 @@ private slots:
 private:
     Lookup lookUp(FixtureServer &server, const BrowserSettings &settings,
                   const QString &address = Search);
+
+    RendererPool m_renderers; // as a front end keeps one, for the whole run
 };
 
 Lookup TestSearchService::lookUp(FixtureServer &server, const BrowserSettings &settings,
                                  const QString &address)
 {
     const qsizetype before = server.requests().size();
-    PageEngine engine(settings);
+    PageEngine engine(&m_renderers, settings);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     engine.navigate(address);
     [&] {

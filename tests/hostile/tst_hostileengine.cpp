@@ -4,6 +4,7 @@
 #include "ExtractResult.h"
 #include "HostileCases.h"
 #include "PageEngine.h"
+#include "RendererPool.h"
 #include "SearchAddress.h"
 #include "StatusTexts.h"
 
@@ -22,6 +23,7 @@ private slots:
 
 private:
     HostileServers m_servers;
+    RendererPool m_renderers; // as a front end keeps one, for the whole run
 };
 
 void TestHostileEngine::initTestCase()
@@ -44,7 +46,7 @@ void TestHostileEngine::hostileServer()
     if (const QString why = whyNotHere(QTest::currentDataTag()); !why.isEmpty())
         QSKIP(qPrintable(why));
 
-    PageEngine engine(settings);
+    PageEngine engine(&m_renderers, settings);
     QSignalSpy status(&engine, &PageEngine::statusTextChanged);
     CaseFigures figures;
     engine.navigate(BuildSearchAddress(HostileCity, searchPage));

@@ -12,6 +12,7 @@
 #include "PageEngine.h"
 #include "PageRenderer.h"
 #include "RenderProtocol.h"
+#include "RendererPool.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -69,7 +70,8 @@ int fileText(const QString &path, const QByteArray &charset)
 
 int addressText(QCoreApplication &app, const QString &address)
 {
-    PageEngine engine;
+    RendererPool renderers;
+    PageEngine engine(&renderers);
     int status = 1;
     QObject::connect(&engine, &PageEngine::statusTextChanged, &app, [&](const QString &text) {
         if (!engine.isLastPageDone(text))
