@@ -477,6 +477,7 @@ void InnerTextWalker::visitElement(const HtmlNode *element)
         m_lines.literal("\n", style.visible);
         return;
     }
+    // <wbr>: no text, but laid out as a zero-width space, which can take a segment break away.
     if (isHtmlElement(element, HtmlTag::Wbr)) {
         m_lines.wordBreakOpportunity();
         return;

@@ -66,15 +66,20 @@ private:
         int count = 0;
     };
 
+    // Collapsed white space, output only if the line goes on.
+    struct PendingSpace
+    {
+        bool visible = false;
+        // It holds a line break of the source: in the text where it starts, or anywhere.
+        bool segmentBreak = false;
+        bool anyBreak = false;
+    };
+
     // Where the current line stands.
     struct Line
     {
         bool start = true;
-        bool pendingSpace = false; // collapsed white space, output only if the line goes on
-        bool pendingSpaceVisible = false;
-        // It holds a line break of the source: in the text where it starts, or anywhere.
-        bool pendingSegmentBreak = false;
-        bool pendingAnyBreak = false;
+        std::optional<PendingSpace> pendingSpace;
         // Where a collapsed space sits that came before an out-of-flow box or an inline
         // paragraph's breaks: it belongs to the text before them, and is output only if the
         // line goes on after them.
