@@ -28,14 +28,18 @@
 //     line: a space before it is output only if the line   keepSpaceForLater(), m_lateSpaces
 //     goes on after it
 // The innerText getter, https://html.spec.whatwg.org/multipage/dom.html#the-innertext-idl-attribute
-//   4.-7. empty strings go, and the required line break    finish(), from m_breaks
+//   4.-7. empty strings go, and the required line break    finish()
 //     counts at the start and end; a run of counts
 //     becomes as many line feeds as its largest
 //
-// The text goes to m_out as UTF-8, the required line break counts beside it in m_breaks, each
-// with the offset it comes before. A space kept for later names its Place by both, the text's
-// offset and how many counts came before it, since one kept before an inline paragraph's breaks
-// comes out before them and one kept after them after. finish() merges the three in one pass.
+// Why a required line break count is a byte in the output (kBreakMarker + n) rather than an
+// entry of a list of its own: we tried the list (offset and count beside the text, a space kept
+// for later naming its place by the text's offset and the counts before it). On bench_pagetext's
+// 1 MB result page it ran 3.8% fewer instructions, as finish() no longer reads every byte for
+// markers, but the innerText phase took about 40% more CPU time (3.1 to 4.3 ms, best of three
+// runs), and 20% more with the list reserved up front: the list's growth writes fresh memory
+// (some 700 more page faults over a bench run), where a byte in the output costs what the text
+// costs already. The bytes cannot be mistaken for text: 0xF8 to 0xFF never occur in UTF-8.
 
 #include "LineAssembler.h"
 
@@ -47,6 +51,9 @@
 #include <algorithm>
 
 namespace {
+
+// A required line break count n is stored as the byte kBreakMarker + n.
+constexpr unsigned char kBreakMarker = 0xF8;
 
 constexpr bool isCollapsible(char c)
 {
@@ -172,22 +179,21 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
 
 void LineAssembler::flushSpace(char32_t next)
 {
-    if (m_line.pendingSpace || m_line.spaceBeforeBox)
+    if (m_line.pendingSpace || m_line.spaceBeforeBox >= 0)
         m_line.words.follow(' ');
-    if (m_line.spaceBeforeBox) {
-        m_lateSpaces.push_back(*m_line.spaceBeforeBox);
-        m_line.spaceBeforeBox.reset();
-        m_line.pendingSpace.reset();
+    if (m_line.spaceBeforeBox >= 0) {
+        m_lateSpaces.push_back(m_line.spaceBeforeBox);
+        m_line.spaceBeforeBox = -1;
+        m_line.pendingSpace = false;
         return;
     }
     if (!m_line.pendingSpace)
         return;
-    const PendingSpace space = *m_line.pendingSpace;
-    m_line.pendingSpace.reset();
-    if ((space.anyBreak && m_line.lastChar == kZeroWidthSpace) ||
-        (space.segmentBreak && next == kZeroWidthSpace))
+    m_line.pendingSpace = false;
+    if ((m_line.pendingAnyBreak && m_line.lastChar == kZeroWidthSpace) ||
+        (m_line.pendingSegmentBreak && next == kZeroWidthSpace))
         return;
-    if (space.visible)
+    if (m_line.pendingSpaceVisible)
         m_out.append(" ", 1);
 }
 
@@ -210,8 +216,8 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
         const char c = char(*p);
         if (c == '\n' && keepBreaks) {
             // A preserved line break: spaces before it go, as at any line end.
-            m_line.pendingSpace.reset();
-            m_line.spaceBeforeBox.reset();
+            m_line.pendingSpace = false;
+            m_line.spaceBeforeBox = -1;
             if (visible)
                 m_out.append("\n", 1);
             m_line.start = true;
@@ -221,14 +227,16 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
             continue;
         }
         if (collapse && isCollapsible(c)) {
-            if (!m_line.start && !m_line.pendingSpace && !m_line.spaceBeforeBox) {
-                m_line.pendingSpace = PendingSpace{visible};
+            if (!m_line.start && !m_line.pendingSpace && m_line.spaceBeforeBox < 0) {
+                m_line.pendingSpace = true;
+                m_line.pendingSpaceVisible = visible;
+                m_line.pendingSegmentBreak = false;
+                m_line.pendingAnyBreak = false;
                 spaceStartedHere = true;
             }
             if (c == '\n' && m_line.pendingSpace) {
-                m_line.pendingSpace->anyBreak = true;
-                m_line.pendingSpace->segmentBreak =
-                    m_line.pendingSpace->segmentBreak || spaceStartedHere;
+                m_line.pendingAnyBreak = true;
+                m_line.pendingSegmentBreak = m_line.pendingSegmentBreak || spaceStartedHere;
             }
             ++p;
             continue;
@@ -271,9 +279,9 @@ void LineAssembler::laidOut()
 
 void LineAssembler::keepSpaceForLater(Line &line) const
 {
-    if (line.pendingSpace && line.pendingSpace->visible && !line.spaceBeforeBox) {
-        line.spaceBeforeBox = Place{m_out.size(), m_breaks.size()};
-        line.pendingSpace.reset();
+    if (line.pendingSpace && line.pendingSpaceVisible && line.spaceBeforeBox < 0) {
+        line.spaceBeforeBox = m_out.size();
+        line.pendingSpace = false;
     }
 }
 
@@ -319,13 +327,13 @@ void LineAssembler::requiredLineBreaks(int count)
 {
     lineBoundary();
     if (count > 0)
-        m_breaks.push_back({m_out.size(), count});
+        m_out += char(kBreakMarker + count);
 }
 
 void LineAssembler::requiredLineBreaksInLine(int count)
 {
     keepSpaceForLater(m_line);
-    m_breaks.push_back({m_out.size(), count});
+    m_out += char(kBreakMarker + count);
 }
 
 void LineAssembler::requiredLineBreaksAfterBlockInInline(int count, bool blockHadText)
@@ -340,15 +348,24 @@ void LineAssembler::requiredLineBreaksAfterBlockInInline(int count, bool blockHa
 
 QString LineAssembler::finish()
 {
-    WorkCounter::add(std::uint64_t(m_out.size()) + m_breaks.size() + 2 * m_lateSpaces.size());
-    // A space kept before a count comes before it, one kept after it after it.
-    std::sort(m_lateSpaces.begin(), m_lateSpaces.end(), [](const Place &a, const Place &b) {
-        return a.breaks != b.breaks ? a.breaks < b.breaks : a.text < b.text;
-    });
+    WorkCounter::add(std::uint64_t(m_out.size()) + 2 * m_lateSpaces.size());
+    std::sort(m_lateSpaces.begin(), m_lateSpaces.end());
+    auto lateSpace = m_lateSpaces.cbegin();
     // Straight into UTF-16, run by run: at most one unit per byte of m_out, and the spaces and
     // line breaks added are few.
     QString out;
     out.reserve(utf16Room(m_out.size()) + qsizetype(m_lateSpaces.size()));
+    qsizetype runStart = -1; // where the text not yet converted starts
+    const auto endRun = [&](qsizetype end) {
+        if (runStart < 0)
+            return;
+        const qsizetype at = out.size();
+        out.resize(at + utf16Room(end - runStart));
+        const QChar *written = decodeUtf8Into(
+            out.data() + at, QByteArrayView(m_out.constData() + runStart, end - runStart));
+        out.truncate(written - out.constData());
+        runStart = -1;
+    };
     // Runs of required line breaks become as many line breaks as the largest count asks
     // for; at the very start and end they go.
     int breaks = 0;
@@ -357,30 +374,23 @@ QString LineAssembler::finish()
             out += u'\n';
         breaks = 0;
     };
-    qsizetype converted = 0; // where the text not yet converted starts
-    const auto textUpTo = [&](qsizetype end) {
-        if (end <= converted)
-            return;
-        beforeCharacter();
-        const qsizetype at = out.size();
-        out.resize(at + utf16Room(end - converted));
-        const QChar *written = decodeUtf8Into(
-            out.data() + at, QByteArrayView(m_out.constData() + converted, end - converted));
-        out.truncate(written - out.constData());
-        converted = end;
-    };
-    auto lateSpace = m_lateSpaces.cbegin();
-    for (std::size_t next = 0;; ++next) {
-        for (; lateSpace != m_lateSpaces.cend() && lateSpace->breaks == next; ++lateSpace) {
-            textUpTo(lateSpace->text);
+    for (qsizetype i = 0; i <= m_out.size(); ++i) {
+        for (; lateSpace != m_lateSpaces.cend() && *lateSpace == i; ++lateSpace) {
+            endRun(i);
             beforeCharacter();
             out += u' ';
         }
-        if (next == m_breaks.size())
+        if (i == m_out.size())
             break;
-        textUpTo(m_breaks[next].at);
-        breaks = std::max(breaks, m_breaks[next].count);
+        const auto byte = static_cast<unsigned char>(m_out[i]);
+        if (byte > kBreakMarker) {
+            endRun(i);
+            breaks = std::max(breaks, int(byte - kBreakMarker));
+        } else if (runStart < 0) {
+            beforeCharacter();
+            runStart = i;
+        }
     }
-    textUpTo(m_out.size());
+    endRun(m_out.size());
     return out;
 }

@@ -6,9 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 // Turns the pieces of a page's rendered content, in order, into its innerText: white space
@@ -53,37 +51,19 @@ public:
     QString finish();
 
 private:
-    // A place in the output: after `text` bytes of m_out and `breaks` entries of m_breaks.
-    struct Place
-    {
-        qsizetype text = 0;
-        std::size_t breaks = 0;
-    };
-    // A required line break count, written before the text from byte `at` of m_out on.
-    struct BreakCount
-    {
-        qsizetype at = 0;
-        int count = 0;
-    };
-
-    // Collapsed white space, output only if the line goes on.
-    struct PendingSpace
-    {
-        bool visible = false;
-        // It holds a line break of the source: in the text where it starts, or anywhere.
-        bool segmentBreak = false;
-        bool anyBreak = false;
-    };
-
     // Where the current line stands.
     struct Line
     {
         bool start = true;
-        std::optional<PendingSpace> pendingSpace;
+        bool pendingSpace = false; // collapsed white space, output only if the line goes on
+        bool pendingSpaceVisible = false;
+        // It holds a line break of the source: in the text where it starts, or anywhere.
+        bool pendingSegmentBreak = false;
+        bool pendingAnyBreak = false;
         // Where a collapsed space sits that came before an out-of-flow box or an inline
         // paragraph's breaks: it belongs to the text before them, and is output only if the
         // line goes on after them.
-        std::optional<Place> spaceBeforeBox;
+        qsizetype spaceBeforeBox = -1;
         char32_t lastChar = 0; // the last character on the line, for segment breaks
         WordStarts words;      // for text-transform: capitalize
     };
@@ -95,11 +75,10 @@ private:
     void keepSpaceForLater(Line &line) const;
     void flushSpace(char32_t next);
 
-    // The output so far: UTF-8 text, the required line break counts between it, and the places
-    // of the spaces kept for later. finish() merges them.
+    // The output so far, in order: UTF-8 text, with each required line break count written
+    // as one byte that UTF-8 never uses. finish() merges the runs of counts.
     QByteArray m_out;
-    std::vector<BreakCount> m_breaks;
-    std::vector<Place> m_lateSpaces;
+    std::vector<qsizetype> m_lateSpaces; // offsets in m_out where such spaces go
     Line m_line;
     std::vector<Line> m_outerLines; // lines interrupted by out-of-flow boxes
     WordStarts m_wordsAfterText;    // where words stood after the last text or box, on any line
