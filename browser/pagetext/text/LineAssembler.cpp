@@ -184,16 +184,17 @@ void LineAssembler::flushSpace(char32_t next)
     if (m_line.spaceBeforeBox >= 0) {
         m_lateSpaces.push_back(m_line.spaceBeforeBox);
         m_line.spaceBeforeBox = -1;
-        m_line.pendingSpace = false;
+        m_line.pendingSpace.reset();
         return;
     }
     if (!m_line.pendingSpace)
         return;
-    m_line.pendingSpace = false;
-    if ((m_line.pendingAnyBreak && m_line.lastChar == kZeroWidthSpace) ||
-        (m_line.pendingSegmentBreak && next == kZeroWidthSpace))
+    const PendingSpace space = *m_line.pendingSpace;
+    m_line.pendingSpace.reset();
+    if ((space.anyBreak && m_line.lastChar == kZeroWidthSpace) ||
+        (space.segmentBreak && next == kZeroWidthSpace))
         return;
-    if (m_line.pendingSpaceVisible)
+    if (space.visible)
         m_out.append(" ", 1);
 }
 
@@ -216,7 +217,7 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
         const char c = char(*p);
         if (c == '\n' && keepBreaks) {
             // A preserved line break: spaces before it go, as at any line end.
-            m_line.pendingSpace = false;
+            m_line.pendingSpace.reset();
             m_line.spaceBeforeBox = -1;
             if (visible)
                 m_out.append("\n", 1);
@@ -228,15 +229,13 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
         }
         if (collapse && isCollapsible(c)) {
             if (!m_line.start && !m_line.pendingSpace && m_line.spaceBeforeBox < 0) {
-                m_line.pendingSpace = true;
-                m_line.pendingSpaceVisible = visible;
-                m_line.pendingSegmentBreak = false;
-                m_line.pendingAnyBreak = false;
+                m_line.pendingSpace = PendingSpace{visible};
                 spaceStartedHere = true;
             }
             if (c == '\n' && m_line.pendingSpace) {
-                m_line.pendingAnyBreak = true;
-                m_line.pendingSegmentBreak = m_line.pendingSegmentBreak || spaceStartedHere;
+                m_line.pendingSpace->anyBreak = true;
+                m_line.pendingSpace->segmentBreak =
+                    m_line.pendingSpace->segmentBreak || spaceStartedHere;
             }
             ++p;
             continue;
@@ -279,9 +278,9 @@ void LineAssembler::laidOut()
 
 void LineAssembler::keepSpaceForLater(Line &line) const
 {
-    if (line.pendingSpace && line.pendingSpaceVisible && line.spaceBeforeBox < 0) {
+    if (line.pendingSpace && line.pendingSpace->visible && line.spaceBeforeBox < 0) {
         line.spaceBeforeBox = m_out.size();
-        line.pendingSpace = false;
+        line.pendingSpace.reset();
     }
 }
 

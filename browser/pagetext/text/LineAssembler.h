@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Turns the pieces of a page's rendered content, in order, into its innerText: white space
@@ -51,15 +52,20 @@ public:
     QString finish();
 
 private:
+    // Collapsed white space, output only if the line goes on.
+    struct PendingSpace
+    {
+        bool visible = false;
+        // It holds a line break of the source: in the text where it starts, or anywhere.
+        bool segmentBreak = false;
+        bool anyBreak = false;
+    };
+
     // Where the current line stands.
     struct Line
     {
         bool start = true;
-        bool pendingSpace = false; // collapsed white space, output only if the line goes on
-        bool pendingSpaceVisible = false;
-        // It holds a line break of the source: in the text where it starts, or anywhere.
-        bool pendingSegmentBreak = false;
-        bool pendingAnyBreak = false;
+        std::optional<PendingSpace> pendingSpace;
         // Where a collapsed space sits that came before an out-of-flow box or an inline
         // paragraph's breaks: it belongs to the text before them, and is output only if the
         // line goes on after them.
