@@ -1,16 +1,16 @@
 #include "HugePageHeap.h"
 
+#include "HugePages.h"
+
 #include <cstdlib> // names the C library, for the test below
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <cstdint>
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::uintptr_t HugePageBytes = 2 * 1024 * 1024;
 // Enough for a page of several megabytes and its copies before the heap grows again; only what
 // is touched is ever resident.
 constexpr int HeapStepBytes = 16 * 1024 * 1024;
@@ -33,9 +33,9 @@ void BackHeapWithHugePages()
     const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
     // From the old break on, whole pages: the kernel uses a huge page wherever an aligned one
     // lies wholly inside.
-    if (end >= begin + 2 * HugePageBytes) {
+    if (end >= begin + 2 * kHugePageBytes) {
         // Without it the heap stays on small pages, as it always has.
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+        adviseHugePages(reinterpret_cast<void *>(begin), end - begin);
     }
 }
 #else

@@ -12,3 +12,6 @@ constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
 char *mapHugePages(std::size_t bytes);
 // Gives back a piece from mapHugePages(), with the same `bytes`.
 void unmapHugePages(char *piece, std::size_t bytes);
+// Asks the kernel to back `bytes` from `start` with huge pages wherever an aligned one lies
+// wholly inside; nothing where there are none (not Linux).
+void adviseHugePages(void *start, std::size_t bytes);

@@ -34,11 +34,21 @@ char *mapHugePages(std::size_t bytes)
     if (lead != 0)
         munmap(start, lead);
     munmap(piece + size, kHugePageBytes - lead);
-    madvise(piece, size, MADV_HUGEPAGE);
+    adviseHugePages(piece, size);
     return piece;
 #else
     (void)bytes;
     return nullptr;
+#endif
+}
+
+void adviseHugePages(void *start, std::size_t bytes)
+{
+#ifdef __linux__
+    madvise(start, bytes, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
 #endif
 }
 
