@@ -55,6 +55,27 @@ namespace {
 // A required line break count n is stored as the byte kBreakMarker + n.
 constexpr unsigned char kBreakMarker = 0xF8;
 
+// The text with QString::toUpper() or toLower() applied a piece at a time. Qt 6.4 moves the
+// rest of the string along at each character that maps to more than one (ß to SS), so a run of
+// them costs the square of its length: 200,000 ß took longer than the render deadline under
+// AddressSanitizer. Both map each character on its own, so the pieces give the same text.
+QString mapCasePiecewise(const QString &text, QString (QString::*map)() const &)
+{
+    constexpr qsizetype PieceUnits = 256;
+    if (text.size() <= PieceUnits)
+        return (text.*map)();
+    QString mapped;
+    mapped.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(at + PieceUnits, text.size());
+        if (end < text.size() && text.at(end - 1).isHighSurrogate())
+            --end; // a pair stays in one piece
+        mapped += (text.mid(at, end - at).*map)();
+        at = end;
+    }
+    return mapped;
+}
+
 constexpr bool isCollapsible(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -158,15 +179,15 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
     WorkCounter::add(std::uint64_t(length));
     QString text = decodeUtf8(QByteArrayView(utf8, length));
     if (transform == TextTransform::Uppercase) {
-        text = text.toUpper();
+        text = mapCasePiecewise(text, &QString::toUpper);
     } else if (transform == TextTransform::Lowercase) {
-        text = text.toLower();
+        text = mapCasePiecewise(text, &QString::toLower);
     } else if (transform == TextTransform::UppercaseTurkic) {
-        text = text.replace(QLatin1Char('i'), QChar(0x130)).toUpper();
+        text = mapCasePiecewise(text.replace(QLatin1Char('i'), QChar(0x130)), &QString::toUpper);
     } else if (transform == TextTransform::LowercaseTurkic) {
-        text = text.replace(QLatin1Char('I'), QChar(0x131))
-                   .replace(QChar(0x130), QLatin1Char('i'))
-                   .toLower();
+        text = mapCasePiecewise(
+            text.replace(QLatin1Char('I'), QChar(0x131)).replace(QChar(0x130), QLatin1Char('i')),
+            &QString::toLower);
     } else if (transform == TextTransform::Capitalize) {
         m_line.words.capitalize(text);
     } else {
