@@ -2,9 +2,10 @@
 # The HTML parser and its tree-construction suite built as packagers and the Windows build may
 # build them, which the test builds do not: at -O3 with functions that cannot be interposed (as
 # MinGW compiles them, having no -fPIC), and at -O2 with link-time optimisation, linked as a
-# PIE. Both let the compiler inline the tree's link updates into the loops that read the links,
-# where a wrong assumption about aliasing, ours or the optimiser's, turns a loop into one that
-# never ends (docs/gcc-hoisted-child-read.md); ctest's timeout makes that a failure.
+# PIE. Both let the compiler inline the tree's link updates into the loops that read the links
+# (-O3 within a file, link-time optimisation across files), where a wrong assumption about
+# aliasing, ours or the optimiser's, turns a loop into one that never ends
+# (docs/gcc-hoisted-child-read.md); ctest's timeout makes that a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/compiler-cache.sh
