@@ -15,9 +15,9 @@ bool attributeIs(const HtmlNode *element, const char *name, const char *value)
     return actual && equalsIgnoringAsciiCase(asView(*actual), value);
 }
 
-// https://html.spec.whatwg.org/multipage/rendering.html#the-css-user-agent-style-sheet-and-presentational-hints
+// HTML standard, rendering.html#the-css-user-agent-style-sheet-and-presentational-hints
 // The display the browser's own sheet gives each HTML element; hidden ones first
-// (https://html.spec.whatwg.org/multipage/rendering.html#hidden-elements).
+// (HTML standard, rendering.html#hidden-elements).
 Display htmlDisplay(const HtmlNode *element)
 {
     switch (tagOf(element)) {

@@ -17,7 +17,7 @@ constexpr char16_t kC1Replacements[32] = {
 
 } // namespace
 
-// https://html.spec.whatwg.org/multipage/parsing.html#named-character-reference-state
+// HTML standard, parsing.html#named-character-reference-state
 // The most characters that spell a name in the table of named character references.
 NamedReferenceMatch matchNamedReference(std::string_view text)
 {
@@ -45,7 +45,7 @@ NamedReferenceMatch matchNamedReference(std::string_view text)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#numeric-character-reference-end-state
+// HTML standard, parsing.html#numeric-character-reference-end-state
 // The noncharacters and the other controls are parse errors only, which we do not report.
 char32_t characterForNumericReference(std::uint32_t number)
 {

@@ -1,5 +1,5 @@
 // The list of active formatting elements.
-// https://html.spec.whatwg.org/multipage/parsing.html#the-list-of-active-formatting-elements
+// HTML standard, parsing.html#the-list-of-active-formatting-elements
 #include "HtmlTreeBuilder.h"
 
 #include "WorkCounter.h"
@@ -105,7 +105,7 @@ std::int32_t HtmlTreeBuilder::lastFormattingNamed(std::string_view name) const
     return -1;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#push-onto-the-list-of-active-formatting-elements
+// HTML standard, parsing.html#push-onto-the-list-of-active-formatting-elements
 void HtmlTreeBuilder::pushFormatting(HtmlElement *element)
 {
     // 1. If there are already three elements in the list of active formatting elements after the
@@ -136,7 +136,7 @@ void HtmlTreeBuilder::pushFormatting(HtmlElement *element)
     insertFormatting(m_formatting.size(), element);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#clear-the-list-of-active-formatting-elements-up-to-the-last-marker
+// HTML standard, parsing.html#clear-the-list-of-active-formatting-elements-up-to-the-last-marker
 void HtmlTreeBuilder::clearFormattingToMarker()
 {
     // 1.-4. Remove the last entry until it was a marker.
@@ -150,7 +150,7 @@ void HtmlTreeBuilder::clearFormattingToMarker()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#reconstruct-the-active-formatting-elements
+// HTML standard, parsing.html#reconstruct-the-active-formatting-elements
 // "Is in the stack of open elements" is the element's openIndex, kept by push() and pop() and
 // checked against a fresh walk in StackIndexCheck.cpp.
 void HtmlTreeBuilder::reconstructFormatting()

@@ -1,5 +1,5 @@
 // The adoption agency algorithm.
-// https://html.spec.whatwg.org/multipage/parsing.html#adoption-agency-algorithm
+// HTML standard, parsing.html#adoption-agency-algorithm
 #include "HtmlTreeBuilder.h"
 
 #include "WorkCounter.h"

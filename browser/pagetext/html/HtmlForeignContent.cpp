@@ -10,7 +10,7 @@
 using namespace treebuilder;
 using Type = HtmlToken::Type;
 
-// https://html.spec.whatwg.org/multipage/parsing.html#tree-construction-dispatcher
+// HTML standard, parsing.html#tree-construction-dispatcher
 // Whether the token goes to the rules for foreign content rather than the insertion mode.
 bool HtmlTreeBuilder::usesForeignRules(const HtmlToken &token) const
 {
@@ -53,7 +53,7 @@ void HtmlTreeBuilder::popUntilHtmlOrIntegrationPoint()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inforeign
+// HTML standard, parsing.html#parsing-main-inforeign
 void HtmlTreeBuilder::processForeign(HtmlToken &token)
 {
     switch (token.type) {

@@ -33,7 +33,7 @@ void HtmlTreeBuilder::insertBodyCharacters(std::string_view text)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#parsing-main-inbody
 void HtmlTreeBuilder::inBody(HtmlToken &token)
 {
     switch (token.type) {
@@ -63,7 +63,7 @@ void HtmlTreeBuilder::inBody(HtmlToken &token)
 }
 
 // The start tags of "in body":
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#parsing-main-inbody
 void HtmlTreeBuilder::inBodyStartTag(HtmlToken &token, HtmlTag tag)
 {
     switch (tag) {
@@ -406,7 +406,7 @@ void HtmlTreeBuilder::inBodyStartTag(HtmlToken &token, HtmlTag tag)
 }
 
 // The end tags of "in body":
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#parsing-main-inbody
 void HtmlTreeBuilder::inBodyEndTag(HtmlToken &token, HtmlTag tag)
 {
     switch (tag) {
@@ -555,7 +555,7 @@ void HtmlTreeBuilder::inBodyEndTag(HtmlToken &token, HtmlTag tag)
     }
 }
 
-// ↪ Any other end tag (https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody).
+// ↪ Any other end tag (HTML standard, parsing.html#parsing-main-inbody).
 // Steps 1 to 4's loop down the stack, which stops at the first element of the token's name
 // or at a special element, are two index reads: the topmost entry of that name
 // (topmostHtmlByName) and the nearest special entry (special), checked against a fresh walk

@@ -11,7 +11,7 @@
 using namespace treebuilder;
 using Type = HtmlToken::Type;
 
-// https://html.spec.whatwg.org/multipage/parsing.html#tree-construction
+// HTML standard, parsing.html#tree-construction
 void HtmlTreeBuilder::process(HtmlToken &token)
 {
     if (m_skipNewline) {
@@ -25,7 +25,7 @@ void HtmlTreeBuilder::process(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#tree-construction-dispatcher
+// HTML standard, parsing.html#tree-construction-dispatcher
 void HtmlTreeBuilder::reprocess(HtmlToken &token)
 {
     if (usesForeignRules(token))
@@ -93,7 +93,7 @@ bool HtmlTreeBuilder::skipLeadingWhitespace(HtmlToken &token, bool insert)
     return token.data.empty();
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#the-initial-insertion-mode
+// HTML standard, parsing.html#the-initial-insertion-mode
 void HtmlTreeBuilder::initial(HtmlToken &token)
 {
     switch (token.type) {
@@ -130,7 +130,7 @@ void HtmlTreeBuilder::initial(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#the-before-html-insertion-mode
+// HTML standard, parsing.html#the-before-html-insertion-mode
 void HtmlTreeBuilder::beforeHtml(HtmlToken &token)
 {
     switch (token.type) {
@@ -175,7 +175,7 @@ void HtmlTreeBuilder::beforeHtml(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#the-before-head-insertion-mode
+// HTML standard, parsing.html#the-before-head-insertion-mode
 void HtmlTreeBuilder::beforeHead(HtmlToken &token)
 {
     switch (token.type) {
@@ -219,7 +219,7 @@ void HtmlTreeBuilder::beforeHead(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inhead
+// HTML standard, parsing.html#parsing-main-inhead
 void HtmlTreeBuilder::inHead(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -325,7 +325,7 @@ void HtmlTreeBuilder::endTemplate()
     resetInsertionMode();
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inheadnoscript
+// HTML standard, parsing.html#parsing-main-inheadnoscript
 void HtmlTreeBuilder::inHeadNoscript(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -375,7 +375,7 @@ void HtmlTreeBuilder::inHeadNoscript(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#the-after-head-insertion-mode
+// HTML standard, parsing.html#the-after-head-insertion-mode
 void HtmlTreeBuilder::afterHead(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -455,7 +455,7 @@ void HtmlTreeBuilder::afterHead(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-incdata
+// HTML standard, parsing.html#parsing-main-incdata
 void HtmlTreeBuilder::text(HtmlToken &token)
 {
     switch (token.type) {
@@ -481,7 +481,7 @@ void HtmlTreeBuilder::text(HtmlToken &token)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intemplate
+// HTML standard, parsing.html#parsing-main-intemplate
 void HtmlTreeBuilder::inTemplate(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -559,7 +559,7 @@ void HtmlTreeBuilder::inTemplate(HtmlToken &token)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-afterbody
+// HTML standard, parsing.html#parsing-main-afterbody
 void HtmlTreeBuilder::afterBody(HtmlToken &token)
 {
     switch (token.type) {
@@ -617,7 +617,7 @@ static std::string_view onlyWhitespace(std::string_view text, ParseArena &arena)
     return std::string_view(copy, count);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inframeset
+// HTML standard, parsing.html#parsing-main-inframeset
 void HtmlTreeBuilder::inFrameset(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -671,7 +671,7 @@ void HtmlTreeBuilder::inFrameset(HtmlToken &token)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-afterframeset
+// HTML standard, parsing.html#parsing-main-afterframeset
 void HtmlTreeBuilder::afterFrameset(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -708,7 +708,7 @@ void HtmlTreeBuilder::afterFrameset(HtmlToken &token)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#the-after-after-body-insertion-mode
+// HTML standard, parsing.html#the-after-after-body-insertion-mode
 void HtmlTreeBuilder::afterAfterBody(HtmlToken &token)
 {
     switch (token.type) {
@@ -740,7 +740,7 @@ void HtmlTreeBuilder::afterAfterBody(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#the-after-after-frameset-insertion-mode
+// HTML standard, parsing.html#the-after-after-frameset-insertion-mode
 void HtmlTreeBuilder::afterAfterFrameset(HtmlToken &token)
 {
     switch (token.type) {

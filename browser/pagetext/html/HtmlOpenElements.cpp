@@ -1,6 +1,6 @@
 // The stack of open elements, with the indexes each entry keeps (StackIndexCheck.cpp checks
 // them against a fresh walk).
-// https://html.spec.whatwg.org/multipage/parsing.html#the-stack-of-open-elements
+// HTML standard, parsing.html#the-stack-of-open-elements
 #include "HtmlTreeBuilder.h"
 
 #include "TreeBuilderRules.h"
@@ -10,12 +10,12 @@
 
 using namespace treebuilder;
 
-// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-the-specific-scope
+// HTML standard, parsing.html#has-an-element-in-the-specific-scope
 // The element types of each scope:
-// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-scope
-// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-list-item-scope
-// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-button-scope
-// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-table-scope
+// HTML standard, parsing.html#has-an-element-in-scope
+// HTML standard, parsing.html#has-an-element-in-list-item-scope
+// HTML standard, parsing.html#has-an-element-in-button-scope
+// HTML standard, parsing.html#has-an-element-in-table-scope
 bool HtmlTreeBuilder::isScopeBoundary(const HtmlElement *element, Scope scope)
 {
     const HtmlTag tag = element->tag;
@@ -53,7 +53,7 @@ bool HtmlTreeBuilder::isScopeBoundary(const HtmlElement *element, Scope scope)
     return false;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#special
+// HTML standard, parsing.html#special
 bool HtmlTreeBuilder::isSpecial(const HtmlElement *element)
 {
     if (element->space != ElementNamespace::Html)
@@ -275,7 +275,7 @@ void HtmlTreeBuilder::removeFromStack(std::int32_t index)
     indexFrom(std::size_t(index));
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#adjusted-current-node
+// HTML standard, parsing.html#adjusted-current-node
 const HtmlElement *HtmlTreeBuilder::adjustedCurrentNode() const
 {
     if (m_context && m_stack.size() == 1)
@@ -289,7 +289,7 @@ bool HtmlTreeBuilder::currentIs(HtmlTag tag) const
     return current && isHtml(current, tag);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-the-specific-scope
+// HTML standard, parsing.html#has-an-element-in-the-specific-scope
 // Steps 2 to 4 (the walk down from the current node, which fails at the first element of the
 // scope's types) are one comparison with the top entry's nearest boundary of that scope,
 // checked against a fresh walk in StackIndexCheck.cpp.

@@ -22,7 +22,7 @@ void HtmlTreeBuilder::startTableText(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intable
+// HTML standard, parsing.html#parsing-main-intable
 void HtmlTreeBuilder::inTable(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -152,7 +152,7 @@ void HtmlTreeBuilder::inTable(HtmlToken &token)
     m_fosterParenting = false;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intabletext
+// HTML standard, parsing.html#parsing-main-intabletext
 void HtmlTreeBuilder::inTableText(HtmlToken &token)
 {
     // ↪ A character token that is U+0000 NULL: ignored.
@@ -189,7 +189,7 @@ void HtmlTreeBuilder::inTableText(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-incaption
+// HTML standard, parsing.html#parsing-main-incaption
 void HtmlTreeBuilder::inCaption(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -223,7 +223,7 @@ void HtmlTreeBuilder::inCaption(HtmlToken &token)
     inBody(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-incolgroup
+// HTML standard, parsing.html#parsing-main-incolgroup
 void HtmlTreeBuilder::inColumnGroup(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -283,7 +283,7 @@ void HtmlTreeBuilder::inColumnGroup(HtmlToken &token)
     reprocess(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intbody
+// HTML standard, parsing.html#parsing-main-intbody
 void HtmlTreeBuilder::inTableBody(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -335,7 +335,7 @@ void HtmlTreeBuilder::inTableBody(HtmlToken &token)
     inTable(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intr
+// HTML standard, parsing.html#parsing-main-intr
 void HtmlTreeBuilder::inRow(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);
@@ -381,7 +381,7 @@ void HtmlTreeBuilder::inRow(HtmlToken &token)
     inTable(token);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intd
+// HTML standard, parsing.html#parsing-main-intd
 void HtmlTreeBuilder::inCell(HtmlToken &token)
 {
     const HtmlTag tag = htmlTagOf(token.name);

@@ -2,7 +2,7 @@
 // states that differ in a quote, a dash, an identifier or the text they return to), each headed
 // by a link to its state and with a line per branch naming the characters it takes, and run(),
 // which switches between them until a token is queued.
-// https://html.spec.whatwg.org/multipage/parsing.html#tokenization
+// HTML standard, parsing.html#tokenization
 // NOTE: for every state: newlines are normalised as characters are read (peek(), take()) rather
 // than in the input stream; parse errors are not reported, as nothing reads them; and a run of
 // characters that a state only appends is taken at once (takeRun()).
@@ -137,7 +137,7 @@ void HtmlTokenizer::takeLowercased(TokenText &out)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#character-reference-state
+// HTML standard, parsing.html#character-reference-state
 // It and the states after it are read ahead from after the '&' (they have no Mode): appends
 // what the reference stands for, or the characters themselves where they are no reference.
 // NOTE: the standard's temporary buffer is the input from the '&' on, appended in one piece.
@@ -145,17 +145,17 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, ReturnState return
 {
     const std::size_t ampersand = m_pos - 1;
     // ↪ U+0023 NUMBER SIGN (#)
-    // https://html.spec.whatwg.org/multipage/parsing.html#numeric-character-reference-state
+    // HTML standard, parsing.html#numeric-character-reference-state
     if (m_pos < m_size && m_input[m_pos] == '#') {
         std::size_t at = m_pos + 1;
         // ↪ U+0078 LATIN SMALL LETTER X, U+0058 LATIN CAPITAL LETTER X; ↪ Anything else: decimal
         const bool hex = at < m_size && (m_input[at] == 'x' || m_input[at] == 'X');
         if (hex)
             ++at;
-        // https://html.spec.whatwg.org/multipage/parsing.html#hexadecimal-character-reference-start-state
-        // https://html.spec.whatwg.org/multipage/parsing.html#decimal-character-reference-start-state
-        // https://html.spec.whatwg.org/multipage/parsing.html#hexadecimal-character-reference-state
-        // https://html.spec.whatwg.org/multipage/parsing.html#decimal-character-reference-state
+        // HTML standard, parsing.html#hexadecimal-character-reference-start-state
+        // HTML standard, parsing.html#decimal-character-reference-start-state
+        // HTML standard, parsing.html#hexadecimal-character-reference-state
+        // HTML standard, parsing.html#decimal-character-reference-state
         const std::size_t digits = at;
         std::uint32_t number = 0;
         // ↪ ASCII hex digit (hexadecimal), ASCII digit (decimal)
@@ -177,7 +177,7 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, ReturnState return
             // ↪ U+003B SEMICOLON (;): consumed; ↪ Anything else: reconsumed
             if (at < m_size && m_input[at] == ';')
                 ++at;
-            // https://html.spec.whatwg.org/multipage/parsing.html#numeric-character-reference-end-state
+            // HTML standard, parsing.html#numeric-character-reference-end-state
             std::string utf8;
             appendUtf8(utf8, characterForNumericReference(number));
             out.appendOther(utf8);
@@ -192,12 +192,12 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, ReturnState return
         return;
     }
     // ↪ ASCII alphanumeric
-    // https://html.spec.whatwg.org/multipage/parsing.html#named-character-reference-state
+    // HTML standard, parsing.html#named-character-reference-state
     const std::size_t available = std::min(m_size - m_pos, kLongestReferenceName);
     const NamedReferenceMatch match =
         matchNamedReference(std::string_view(m_input + m_pos, available));
     if (match.length == 0) {
-        // https://html.spec.whatwg.org/multipage/parsing.html#ambiguous-ampersand-state
+        // HTML standard, parsing.html#ambiguous-ampersand-state
         // NOTE: the alphanumerics that follow are plain characters in every state that reads
         // references, so reading them there gives what the ambiguous ampersand state would.
         out.appendInput(ampersand, 1);
@@ -216,14 +216,14 @@ void HtmlTokenizer::consumeCharacterReference(TokenText &out, ReturnState return
     m_pos = end;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#rcdata-end-tag-open-state
-// https://html.spec.whatwg.org/multipage/parsing.html#rcdata-end-tag-name-state
-// https://html.spec.whatwg.org/multipage/parsing.html#rawtext-end-tag-open-state
-// https://html.spec.whatwg.org/multipage/parsing.html#rawtext-end-tag-name-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-end-tag-open-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-end-tag-name-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-end-tag-open-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-end-tag-name-state
+// HTML standard, parsing.html#rcdata-end-tag-open-state
+// HTML standard, parsing.html#rcdata-end-tag-name-state
+// HTML standard, parsing.html#rawtext-end-tag-open-state
+// HTML standard, parsing.html#rawtext-end-tag-name-state
+// HTML standard, parsing.html#script-data-end-tag-open-state
+// HTML standard, parsing.html#script-data-end-tag-name-state
+// HTML standard, parsing.html#script-data-escaped-end-tag-open-state
+// HTML standard, parsing.html#script-data-escaped-end-tag-name-state
 // The eight are read ahead from after "</" (they have no Mode): the letters that follow close
 // the element when they name the last start tag and the tag goes on; otherwise "</" and the
 // letters are text and reading goes on in `textMode`.
@@ -258,8 +258,8 @@ void HtmlTokenizer::textEndTagOpenState(Mode textMode)
     m_mode = Mode::TagName;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escape-start-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escape-end-state
+// HTML standard, parsing.html#script-data-double-escape-start-state
+// HTML standard, parsing.html#script-data-double-escape-end-state
 // The two are read ahead from after "<" (or "</") in escaped script data (they have no Mode):
 // letters spelling "script" followed by white space, '/' or '>' switch between escaped and
 // double-escaped; everything is text either way.
@@ -317,7 +317,7 @@ inline bool HtmlTokenizer::startsWith(std::string_view word, bool ignoreCase) co
 // next state is entered at once rather than through run()'s switch, which spares an indirect
 // jump (often mispredicted) for every tag.
 
-// https://html.spec.whatwg.org/multipage/parsing.html#data-state
+// HTML standard, parsing.html#data-state
 inline void HtmlTokenizer::dataState()
 {
     for (;;) {
@@ -347,10 +347,10 @@ inline void HtmlTokenizer::dataState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#rcdata-state
-// https://html.spec.whatwg.org/multipage/parsing.html#rawtext-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-state
-// https://html.spec.whatwg.org/multipage/parsing.html#plaintext-state
+// HTML standard, parsing.html#rcdata-state
+// HTML standard, parsing.html#rawtext-state
+// HTML standard, parsing.html#script-data-state
+// HTML standard, parsing.html#plaintext-state
 // One function for the four, `textMode` says which; only RCDATA reads character references.
 inline void HtmlTokenizer::textState(Mode textMode)
 {
@@ -388,7 +388,7 @@ inline void HtmlTokenizer::textState(Mode textMode)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#tag-open-state
+// HTML standard, parsing.html#tag-open-state
 inline void HtmlTokenizer::tagOpenState()
 {
     const int c = peek();
@@ -416,7 +416,7 @@ inline void HtmlTokenizer::tagOpenState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#end-tag-open-state
+// HTML standard, parsing.html#end-tag-open-state
 inline void HtmlTokenizer::endTagOpenState()
 {
     const int c = peek();
@@ -439,7 +439,7 @@ inline void HtmlTokenizer::endTagOpenState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#tag-name-state
+// HTML standard, parsing.html#tag-name-state
 inline void HtmlTokenizer::tagNameState()
 {
     for (;;) {
@@ -470,9 +470,9 @@ inline void HtmlTokenizer::tagNameState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#rcdata-less-than-sign-state
-// https://html.spec.whatwg.org/multipage/parsing.html#rawtext-less-than-sign-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-less-than-sign-state
+// HTML standard, parsing.html#rcdata-less-than-sign-state
+// HTML standard, parsing.html#rawtext-less-than-sign-state
+// HTML standard, parsing.html#script-data-less-than-sign-state
 // One function for the three, `textMode` says which text they return to; the end tag open and
 // end tag name states after them are read ahead by textEndTagOpenState().
 inline void HtmlTokenizer::textLessThanSignState(Mode textMode)
@@ -494,8 +494,8 @@ inline void HtmlTokenizer::textLessThanSignState(Mode textMode)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escape-start-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escape-start-dash-state
+// HTML standard, parsing.html#script-data-escape-start-state
+// HTML standard, parsing.html#script-data-escape-start-dash-state
 // One function for the two: `onDash` is the state a '-' leads to.
 inline void HtmlTokenizer::scriptDataEscapeStartState(Mode onDash)
 {
@@ -509,8 +509,8 @@ inline void HtmlTokenizer::scriptDataEscapeStartState(Mode onDash)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escaped-state
+// HTML standard, parsing.html#script-data-escaped-state
+// HTML standard, parsing.html#script-data-double-escaped-state
 // One function for the two, `kind` says which: in the double escaped state the '<' is text.
 inline void HtmlTokenizer::scriptDataEscapedState(ScriptEscapeKind kind)
 {
@@ -544,10 +544,10 @@ inline void HtmlTokenizer::scriptDataEscapedState(ScriptEscapeKind kind)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-dash-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-dash-dash-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escaped-dash-state
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escaped-dash-dash-state
+// HTML standard, parsing.html#script-data-escaped-dash-state
+// HTML standard, parsing.html#script-data-escaped-dash-dash-state
+// HTML standard, parsing.html#script-data-double-escaped-dash-state
+// HTML standard, parsing.html#script-data-double-escaped-dash-dash-state
 // One function for the four, `kind` and `dash` say which.
 inline void HtmlTokenizer::scriptDataEscapedDashState(ScriptEscapeKind kind, EscapedDash dash)
 {
@@ -579,7 +579,7 @@ inline void HtmlTokenizer::scriptDataEscapedDashState(ScriptEscapeKind kind, Esc
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-escaped-less-than-sign-state
+// HTML standard, parsing.html#script-data-escaped-less-than-sign-state
 // The escaped end tag states after it are read ahead by textEndTagOpenState(), the double
 // escape start state by doubleEscapeStartOrEndState().
 inline void HtmlTokenizer::scriptDataEscapedLessThanSignState()
@@ -600,7 +600,7 @@ inline void HtmlTokenizer::scriptDataEscapedLessThanSignState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#script-data-double-escaped-less-than-sign-state
+// HTML standard, parsing.html#script-data-double-escaped-less-than-sign-state
 // The double escape end state after it is read ahead by doubleEscapeStartOrEndState().
 inline void HtmlTokenizer::scriptDataDoubleEscapedLessThanSignState()
 {
@@ -614,7 +614,7 @@ inline void HtmlTokenizer::scriptDataDoubleEscapedLessThanSignState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#before-attribute-name-state
+// HTML standard, parsing.html#before-attribute-name-state
 inline void HtmlTokenizer::beforeAttributeNameState()
 {
     for (;;) {
@@ -641,7 +641,7 @@ inline void HtmlTokenizer::beforeAttributeNameState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#attribute-name-state
+// HTML standard, parsing.html#attribute-name-state
 // NOTE: finishAttributeName() drops a duplicate as the standard does on leaving this state,
 // but only while the tag has few attributes; past kAttributesScanned, emitTag() drops them
 // all by one sort, so that a tag of n attributes costs n log n rather than n².
@@ -670,7 +670,7 @@ inline void HtmlTokenizer::attributeNameState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#after-attribute-name-state
+// HTML standard, parsing.html#after-attribute-name-state
 inline void HtmlTokenizer::afterAttributeNameState()
 {
     for (;;) {
@@ -704,7 +704,7 @@ inline void HtmlTokenizer::afterAttributeNameState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#before-attribute-value-state
+// HTML standard, parsing.html#before-attribute-value-state
 inline void HtmlTokenizer::beforeAttributeValueState()
 {
     for (;;) {
@@ -735,8 +735,8 @@ inline void HtmlTokenizer::beforeAttributeValueState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#attribute-value-(double-quoted)-state
-// https://html.spec.whatwg.org/multipage/parsing.html#attribute-value-(single-quoted)-state
+// HTML standard, parsing.html#attribute-value-(double-quoted)-state
+// HTML standard, parsing.html#attribute-value-(single-quoted)-state
 // One function for the two, `quote` says which.
 inline void HtmlTokenizer::attributeValueQuotedState(Quote quote)
 {
@@ -768,7 +768,7 @@ inline void HtmlTokenizer::attributeValueQuotedState(Quote quote)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#attribute-value-(unquoted)-state
+// HTML standard, parsing.html#attribute-value-(unquoted)-state
 inline void HtmlTokenizer::attributeValueUnquotedState()
 {
     for (;;) {
@@ -801,7 +801,7 @@ inline void HtmlTokenizer::attributeValueUnquotedState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#after-attribute-value-(quoted)-state
+// HTML standard, parsing.html#after-attribute-value-(quoted)-state
 inline void HtmlTokenizer::afterAttributeValueQuotedState()
 {
     const int c = peek();
@@ -826,7 +826,7 @@ inline void HtmlTokenizer::afterAttributeValueQuotedState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#self-closing-start-tag-state
+// HTML standard, parsing.html#self-closing-start-tag-state
 inline void HtmlTokenizer::selfClosingStartTagState()
 {
     const int c = peek();
@@ -844,7 +844,7 @@ inline void HtmlTokenizer::selfClosingStartTagState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#bogus-comment-state
+// HTML standard, parsing.html#bogus-comment-state
 inline void HtmlTokenizer::bogusCommentState()
 {
     for (;;) {
@@ -869,7 +869,7 @@ inline void HtmlTokenizer::bogusCommentState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#markup-declaration-open-state
+// HTML standard, parsing.html#markup-declaration-open-state
 inline void HtmlTokenizer::markupDeclarationOpenState()
 {
     if (startsWith("--", false)) {
@@ -910,7 +910,7 @@ inline void HtmlTokenizer::markupDeclarationOpenState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-start-state
+// HTML standard, parsing.html#comment-start-state
 inline void HtmlTokenizer::commentStartState()
 {
     const int c = peek();
@@ -929,7 +929,7 @@ inline void HtmlTokenizer::commentStartState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-start-dash-state
+// HTML standard, parsing.html#comment-start-dash-state
 inline void HtmlTokenizer::commentStartDashState()
 {
     const int c = peek();
@@ -953,7 +953,7 @@ inline void HtmlTokenizer::commentStartDashState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-state
+// HTML standard, parsing.html#comment-state
 inline void HtmlTokenizer::commentState()
 {
     for (;;) {
@@ -981,7 +981,7 @@ inline void HtmlTokenizer::commentState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-less-than-sign-state
+// HTML standard, parsing.html#comment-less-than-sign-state
 inline void HtmlTokenizer::commentLessThanSignState()
 {
     for (;;) {
@@ -1003,7 +1003,7 @@ inline void HtmlTokenizer::commentLessThanSignState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-less-than-sign-bang-state
+// HTML standard, parsing.html#comment-less-than-sign-bang-state
 inline void HtmlTokenizer::commentLessThanSignBangState()
 {
     if (peek() == '-') {
@@ -1016,7 +1016,7 @@ inline void HtmlTokenizer::commentLessThanSignBangState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-less-than-sign-bang-dash-state
+// HTML standard, parsing.html#comment-less-than-sign-bang-dash-state
 inline void HtmlTokenizer::commentLessThanSignBangDashState()
 {
     if (peek() == '-') {
@@ -1029,7 +1029,7 @@ inline void HtmlTokenizer::commentLessThanSignBangDashState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-less-than-sign-bang-dash-dash-state
+// HTML standard, parsing.html#comment-less-than-sign-bang-dash-dash-state
 // ↪ U+003E GREATER-THAN SIGN (>), EOF, Anything else: reconsume in the comment end state; they
 // differ only in the parse error, which we do not report.
 inline void HtmlTokenizer::commentLessThanSignBangDashDashState()
@@ -1037,7 +1037,7 @@ inline void HtmlTokenizer::commentLessThanSignBangDashDashState()
     m_mode = Mode::CommentEnd;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-end-dash-state
+// HTML standard, parsing.html#comment-end-dash-state
 inline void HtmlTokenizer::commentEndDashState()
 {
     const int c = peek();
@@ -1056,7 +1056,7 @@ inline void HtmlTokenizer::commentEndDashState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-end-state
+// HTML standard, parsing.html#comment-end-state
 // Entered only right after two dashes, so the input just before holds the "--" the comment's
 // text gets.
 inline void HtmlTokenizer::commentEndState()
@@ -1091,7 +1091,7 @@ inline void HtmlTokenizer::commentEndState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-end-bang-state
+// HTML standard, parsing.html#comment-end-bang-state
 // Entered right after "--!", which the input just before holds.
 inline void HtmlTokenizer::commentEndBangState()
 {
@@ -1117,7 +1117,7 @@ inline void HtmlTokenizer::commentEndBangState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#doctype-state
+// HTML standard, parsing.html#doctype-state
 // ↪ U+0009 TAB, U+000A LF, U+000C FF, U+0020 SPACE: consumed; ↪ U+003E GREATER-THAN SIGN (>),
 // EOF, Anything else: reconsumed. Either way the before DOCTYPE name state goes on; on EOF it
 // emits the force-quirks DOCTYPE this state would.
@@ -1129,7 +1129,7 @@ inline void HtmlTokenizer::doctypeState()
     m_mode = Mode::BeforeDoctypeName;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#before-doctype-name-state
+// HTML standard, parsing.html#before-doctype-name-state
 inline void HtmlTokenizer::beforeDoctypeNameState()
 {
     for (;;) {
@@ -1160,7 +1160,7 @@ inline void HtmlTokenizer::beforeDoctypeNameState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#doctype-name-state
+// HTML standard, parsing.html#doctype-name-state
 inline void HtmlTokenizer::doctypeNameState()
 {
     for (;;) {
@@ -1190,7 +1190,7 @@ inline void HtmlTokenizer::doctypeNameState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-name-state
+// HTML standard, parsing.html#after-doctype-name-state
 inline void HtmlTokenizer::afterDoctypeNameState()
 {
     for (;;) {
@@ -1227,10 +1227,10 @@ inline void HtmlTokenizer::afterDoctypeNameState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-public-keyword-state
-// https://html.spec.whatwg.org/multipage/parsing.html#before-doctype-public-identifier-state
-// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-system-keyword-state
-// https://html.spec.whatwg.org/multipage/parsing.html#before-doctype-system-identifier-state
+// HTML standard, parsing.html#after-doctype-public-keyword-state
+// HTML standard, parsing.html#before-doctype-public-identifier-state
+// HTML standard, parsing.html#after-doctype-system-keyword-state
+// HTML standard, parsing.html#before-doctype-system-identifier-state
 // One function for the four, `kind` and `step` say which: they differ in the identifier they
 // open and in white space, which moves on from the keyword states only.
 inline void HtmlTokenizer::beforeDoctypeIdentifierState(DoctypeIdKind kind, DoctypeIdStep step)
@@ -1270,10 +1270,10 @@ inline void HtmlTokenizer::beforeDoctypeIdentifierState(DoctypeIdKind kind, Doct
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#doctype-public-identifier-(double-quoted)-state
-// https://html.spec.whatwg.org/multipage/parsing.html#doctype-public-identifier-(single-quoted)-state
-// https://html.spec.whatwg.org/multipage/parsing.html#doctype-system-identifier-(double-quoted)-state
-// https://html.spec.whatwg.org/multipage/parsing.html#doctype-system-identifier-(single-quoted)-state
+// HTML standard, parsing.html#doctype-public-identifier-(double-quoted)-state
+// HTML standard, parsing.html#doctype-public-identifier-(single-quoted)-state
+// HTML standard, parsing.html#doctype-system-identifier-(double-quoted)-state
+// HTML standard, parsing.html#doctype-system-identifier-(single-quoted)-state
 // One function for the four, `kind` and `quote` say which.
 inline void HtmlTokenizer::doctypeIdentifierQuotedState(DoctypeIdKind kind, Quote quote)
 {
@@ -1305,8 +1305,8 @@ inline void HtmlTokenizer::doctypeIdentifierQuotedState(DoctypeIdKind kind, Quot
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-public-identifier-state
-// https://html.spec.whatwg.org/multipage/parsing.html#between-doctype-public-and-system-identifiers-state
+// HTML standard, parsing.html#after-doctype-public-identifier-state
+// HTML standard, parsing.html#between-doctype-public-and-system-identifiers-state
 // One function for the two, which differ only in what they call a missing white space (a parse
 // error we do not report).
 inline void HtmlTokenizer::afterDoctypePublicIdentifierState()
@@ -1338,7 +1338,7 @@ inline void HtmlTokenizer::afterDoctypePublicIdentifierState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#after-doctype-system-identifier-state
+// HTML standard, parsing.html#after-doctype-system-identifier-state
 inline void HtmlTokenizer::afterDoctypeSystemIdentifierState()
 {
     for (;;) {
@@ -1366,7 +1366,7 @@ inline void HtmlTokenizer::afterDoctypeSystemIdentifierState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#bogus-doctype-state
+// HTML standard, parsing.html#bogus-doctype-state
 // ↪ U+0000 NULL, Anything else: ignored
 // NOTE: as every character but '>' is ignored, one search finds the end.
 inline void HtmlTokenizer::bogusDoctypeState()
@@ -1385,7 +1385,7 @@ inline void HtmlTokenizer::bogusDoctypeState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#cdata-section-state
+// HTML standard, parsing.html#cdata-section-state
 inline void HtmlTokenizer::cdataSectionState()
 {
     for (;;) {
@@ -1409,7 +1409,7 @@ inline void HtmlTokenizer::cdataSectionState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#cdata-section-bracket-state
+// HTML standard, parsing.html#cdata-section-bracket-state
 inline void HtmlTokenizer::cdataSectionBracketState()
 {
     if (peek() == ']') {
@@ -1423,7 +1423,7 @@ inline void HtmlTokenizer::cdataSectionBracketState()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#cdata-section-end-state
+// HTML standard, parsing.html#cdata-section-end-state
 // Entered right after "]]", which the input just before holds.
 inline void HtmlTokenizer::cdataSectionEndState()
 {

@@ -42,7 +42,7 @@ HtmlDocument *HtmlTreeBuilder::parseDocument()
     return m_document;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-html-fragments
+// HTML standard, parsing.html#parsing-html-fragments
 HtmlNode *HtmlTreeBuilder::parseFragment(ElementNamespace contextSpace,
                                          std::string_view contextName)
 {
@@ -124,7 +124,7 @@ void HtmlTreeBuilder::capDepth()
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#tree-construction
+// HTML standard, parsing.html#tree-construction
 // NOTE: past the node budget (kNodeBudget) the input ends, as if it were all read.
 void HtmlTreeBuilder::run()
 {
@@ -144,7 +144,7 @@ void HtmlTreeBuilder::run()
 
 // ---- Nodes ----
 
-// https://html.spec.whatwg.org/multipage/parsing.html#create-an-element-for-the-token
+// HTML standard, parsing.html#create-an-element-for-the-token
 HtmlElement *HtmlTreeBuilder::createElement(HtmlTag tag, ElementNamespace space,
                                             std::string_view name,
                                             const ElementAttribute *attributes,
@@ -165,9 +165,9 @@ HtmlElement *HtmlTreeBuilder::createElement(HtmlTag tag, ElementNamespace space,
     return element;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#create-an-element-for-the-token
+// HTML standard, parsing.html#create-an-element-for-the-token
 // Names and attributes are adjusted for foreign elements:
-// https://html.spec.whatwg.org/multipage/parsing.html#adjust-svg-attributes
+// HTML standard, parsing.html#adjust-svg-attributes
 HtmlElement *HtmlTreeBuilder::createElement(const HtmlToken &token, ElementNamespace space)
 {
     ElementAttribute *attributes = nullptr;
@@ -240,7 +240,7 @@ void HtmlTreeBuilder::appendChild(HtmlNode *parent, HtmlNode *child)
     insertBefore(parent, child, nullptr);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#appropriate-place-for-inserting-a-node
+// HTML standard, parsing.html#appropriate-place-for-inserting-a-node
 // Steps 2.1 and 2.2 (the last template and the last table in the stack) are two index reads
 // (topmost), checked against a fresh walk in StackIndexCheck.cpp.
 HtmlTreeBuilder::InsertionPlace HtmlTreeBuilder::appropriatePlace(HtmlNode *overrideTarget) const
@@ -319,7 +319,7 @@ void HtmlTreeBuilder::appendText(HtmlCharacterData *node, std::string_view text)
     node->size = needed;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#insert-a-character
+// HTML standard, parsing.html#insert-a-character
 // NOTE: a run of characters is inserted at once, not one character at a time.
 void HtmlTreeBuilder::insertCharacters(std::string_view text)
 {
@@ -341,7 +341,7 @@ void HtmlTreeBuilder::insertCharacters(std::string_view text)
     insertAt(place, node, false);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#insert-a-comment
+// HTML standard, parsing.html#insert-a-comment
 void HtmlTreeBuilder::insertComment(const HtmlToken &token, HtmlNode *parent)
 {
     ++m_nodeCost;
@@ -355,8 +355,8 @@ void HtmlTreeBuilder::insertComment(const HtmlToken &token, HtmlNode *parent)
         insertAt(appropriatePlace(), node, true);
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#insert-an-html-element
-// https://html.spec.whatwg.org/multipage/parsing.html#insert-a-foreign-element
+// HTML standard, parsing.html#insert-an-html-element
+// HTML standard, parsing.html#insert-a-foreign-element
 HtmlElement *HtmlTreeBuilder::insertElement(const HtmlToken &token, ElementNamespace space)
 {
     HtmlElement *element = createElement(token, space);
@@ -382,8 +382,8 @@ void HtmlTreeBuilder::insertForeignElement(HtmlToken &token, ElementNamespace sp
         pop();
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#generic-raw-text-element-parsing-algorithm
-// https://html.spec.whatwg.org/multipage/parsing.html#generic-rcdata-element-parsing-algorithm
+// HTML standard, parsing.html#generic-raw-text-element-parsing-algorithm
+// HTML standard, parsing.html#generic-rcdata-element-parsing-algorithm
 void HtmlTreeBuilder::insertRawText(HtmlToken &token, HtmlTokenizer::State state)
 {
     insertElement(token);
@@ -430,8 +430,8 @@ void HtmlTreeBuilder::addMissingAttributes(HtmlElement *element, const HtmlToken
 
 // ---- Shared steps ----
 
-// https://html.spec.whatwg.org/multipage/parsing.html#generate-implied-end-tags
-// https://html.spec.whatwg.org/multipage/parsing.html#generate-all-implied-end-tags-thoroughly
+// HTML standard, parsing.html#generate-implied-end-tags
+// HTML standard, parsing.html#generate-all-implied-end-tags-thoroughly
 // (thoroughly)
 void HtmlTreeBuilder::generateImpliedEndTags(HtmlTag except, bool thoroughly)
 {
@@ -471,7 +471,7 @@ void HtmlTreeBuilder::generateImpliedEndTags(HtmlTag except, bool thoroughly)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#close-a-p-element
+// HTML standard, parsing.html#close-a-p-element
 void HtmlTreeBuilder::closePElement()
 {
     // 1. Generate implied end tags, except for p elements.
@@ -487,7 +487,7 @@ void HtmlTreeBuilder::closePIfInButtonScope()
         closePElement();
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#close-the-cell
+// HTML standard, parsing.html#close-the-cell
 void HtmlTreeBuilder::closeCell()
 {
     // 1. Generate implied end tags.
@@ -501,9 +501,9 @@ void HtmlTreeBuilder::closeCell()
     m_mode = Mode::InRow;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#clear-the-stack-back-to-a-table-context
-// https://html.spec.whatwg.org/multipage/parsing.html#clear-the-stack-back-to-a-table-body-context
-// https://html.spec.whatwg.org/multipage/parsing.html#clear-the-stack-back-to-a-table-row-context
+// HTML standard, parsing.html#clear-the-stack-back-to-a-table-context
+// HTML standard, parsing.html#clear-the-stack-back-to-a-table-body-context
+// HTML standard, parsing.html#clear-the-stack-back-to-a-table-row-context
 void HtmlTreeBuilder::clearStackBackTo(std::initializer_list<HtmlTag> tags)
 {
     while (m_stack.size() > 1) {
@@ -518,7 +518,7 @@ void HtmlTreeBuilder::clearStackBackTo(std::initializer_list<HtmlTag> tags)
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#reset-the-insertion-mode-appropriately
+// HTML standard, parsing.html#reset-the-insertion-mode-appropriately
 // The loop of steps 3 to 16 down the stack, to the first element that decides the mode, is
 // one read of the top entry's modeDecider, checked against a fresh walk in
 // StackIndexCheck.cpp.

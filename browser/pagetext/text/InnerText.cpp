@@ -1,6 +1,6 @@
 // innerText, read beside the standards it follows.
 //
-// The getter, https://html.spec.whatwg.org/multipage/dom.html#the-innertext-idl-attribute:
+// The getter, HTML standard, dom.html#the-innertext-idl-attribute:
 //   1. Not being rendered: its descendant text content  descendantText(), which
 //                                                       renderPage() takes for a body
 //                                                       without a box
@@ -10,7 +10,7 @@
 //         as many line feeds as its largest
 //
 // The rendered text collection steps,
-// https://html.spec.whatwg.org/multipage/dom.html#rendered-text-collection-steps:
+// HTML standard, dom.html#rendered-text-collection-steps:
 //   1. The children's items first, in tree order        run(): a frame per element, no
 //                                                       recursion; what follows them, leave()
 //   2. Not visible: only the children's items           `visible` goes with every item; the

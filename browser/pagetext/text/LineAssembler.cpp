@@ -27,7 +27,7 @@
 //   a float or an absolutely placed box is out of the      beginOutOfFlow(), endOutOfFlow():
 //     line: a space before it is output only if the line   keepSpaceForLater(), m_lateSpaces
 //     goes on after it
-// The innerText getter, https://html.spec.whatwg.org/multipage/dom.html#the-innertext-idl-attribute
+// The innerText getter, HTML standard, dom.html#the-innertext-idl-attribute
 //   4.-7. empty strings go, and the required line break    finish()
 //     counts at the start and end; a run of counts
 //     becomes as many line feeds as its largest
