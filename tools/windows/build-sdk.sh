@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds what the Windows cross build links against, from Debian's own source packages: Qt 6
-# (qtbase) for x86_64-w64-mingw32, brotli and zstd. The result goes into a versioned folder
-# outside the build tree (tools/windows/sdk-version.sh) and is reused when it is there.
+# (qtbase) for x86_64-w64-mingw32, brotli, zstd and SQLite. The source packages come from the
+# Debian archive this machine's apt uses (tools/windows/apt-sources.py). The result goes into a
+# versioned folder outside the build tree (tools/windows/sdk-version.sh) and is reused when it is
+# there.
 # Takes about an hour on two cores. Usage: tools/windows/build-sdk.sh [--print-prefix]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,20 +19,21 @@ if [[ -f "$sdk_stamp" ]]; then
 fi
 
 bash "$here/../install-missing.sh" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-    qt6-base-dev qt6-base-dev-tools cmake ninja-build dpkg-dev xz-utils
+    qt6-base-dev qt6-base-dev-tools cmake ninja-build dpkg-dev xz-utils python3 gcc make tcl
 
 work="$sdk_cache/work-$sdk_name"
 mkdir -p "$work"
 cd "$work"
 
 # Source packages through an apt configuration of our own: the system's package lists and
-# sources stay as they are.
+# sources stay as they are. Its entries are the system's Debian ones as deb-src, so a mirror, a
+# cache or a proxy the machine uses for its packages serves these too.
 apt_dir="$work/apt"
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts"
-cat >"$apt_dir/sources.list" <<SOURCES
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
-SOURCES
+eval "$(apt-config shell source_list Dir::Etc::SourceList/f source_parts Dir::Etc::SourceParts/d \
+    system_lists Dir::State::Lists/d)"
+python3 "$here/apt-sources.py" "$source_list" "$source_parts" "$system_lists" "$apt_dir/parts" >&2
+: >"$apt_dir/sources.list"
 apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
     -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Get::List-Cleanup=0")
 apt-get "${apt_options[@]}" update -qq
@@ -43,6 +46,7 @@ fetch_source() { # PACKAGE VERSION: the upstream tarball, checked against the si
 fetch_source qt6-base "$qt_source_version"
 fetch_source brotli "$brotli_source_version"
 fetch_source libzstd "$zstd_source_version"
+fetch_source sqlite3 "$sqlite_source_version"
 
 # Each step leaves a mark in the work folder, so an interrupted build goes on where it
 # stopped (ninja picks up its own progress) instead of starting over.
@@ -78,7 +82,7 @@ cmake -S qtbase -B qtbase-build "${cross[@]}" \
 cmake --build qtbase-build --parallel "$(nproc)"
 cmake --install qtbase-build
 
-# brotli and zstd, as DLLs with their pkg-config files.
+# brotli, zstd and SQLite, as DLLs with their pkg-config files.
 unpack brotli_"${brotli_source_version%-*}".orig.tar.gz brotli
 cmake -S brotli -B brotli-build "${cross[@]}" -DBUILD_SHARED_LIBS=ON -DBROTLI_DISABLE_TESTS=ON
 cmake --build brotli-build --parallel "$(nproc)"
@@ -89,6 +93,16 @@ cmake -S zstd/build/cmake -B zstd-build "${cross[@]}" -DZSTD_BUILD_PROGRAMS=OFF 
     -DZSTD_BUILD_TESTS=OFF -DZSTD_BUILD_STATIC=OFF -DZSTD_BUILD_SHARED=ON -DZSTD_MULTITHREAD_SUPPORT=OFF
 cmake --build zstd-build --parallel "$(nproc)"
 cmake --install zstd-build
+
+# SQLite has no CMake build: its configure, which makes the amalgamation with the build
+# machine's compiler and tclsh. The compiler is the toolchain file's.
+unpack sqlite3_"${sqlite_source_version%-*}".orig.tar.xz sqlite
+mkdir -p sqlite-build
+(cd sqlite-build && ../sqlite/configure --build="$(gcc -dumpmachine)" --host=x86_64-w64-mingw32 \
+    CC=x86_64-w64-mingw32-gcc-posix --prefix="$sdk_prefix" --enable-shared --disable-static \
+    --disable-tcl --disable-readline --disable-editline)
+make -C sqlite-build --jobs="$(nproc)"
+make -C sqlite-build install
 
 rm -rf "$work"
 date -u +%FT%TZ >"$sdk_stamp"
