@@ -186,6 +186,28 @@ void TestInnerText::whiteSpace_data()
         << "<div style='text-transform:capitalize'><s>x<ul><li>ab</ul>s<div>c </div>d"
            "<div>e<img></div>f<div></div>g</s><div>h</div>i</div>"
         << "X\nAb\ns\nC\nD\nE\nF\nG\nH\nI";
+    QTest::newRow("capitalize: words go on from the last text before, in whatever box it is")
+        << "<!doctype html><p style='text-transform:capitalize'><span "
+           "style='display:inline-block'>login</span>today<button>update</button>snake<math><mn>2"
+           "</mn></math>home<span style='float:left'>aqi</span>index<b><span "
+           "style='display:table-row'>aqi</span>index</b> o'<b>neil</b> <input value=ab>cd<select>"
+           "<option>x<option selected>a.</select>ef <q>gh</q>ij<span "
+           "style='position:absolute'>k</span></p>"
+        << "Logintodayupdatesnake\n2\nhome\nAqi\nindexAqiindex O'Neil cd\nx\na.\nEf Ghij\nk";
+    QTest::newRow("capitalize: a box's start, a box without text and a br start a word")
+        << "<!doctype html><p style='text-transform:capitalize'>and<label "
+           "style='float:left'>phone<input type=checkbox></label>level<img>no <span "
+           "style='display:inline-block'></span>one<br>two</p><div "
+           "style='text-transform:capitalize'><div>ab</div>cd<span "
+           "style='display:table-row'>ef</span>gh</div>"
+        << "And\nPhone\nLevelNo One\nTwo\n\nAb\nCdEfGh";
+    QTest::newRow("capitalize: a U+FEFF inside a word stays and joins it")
+        << "<!doctype html><p style='text-transform:capitalize'>on&#xFEFF;no one</p>"
+        << "On\uFEFFno One";
+    QTest::newRow("lowercase: a capital sigma that ends a word takes the final form")
+        << "<!doctype html><p style='text-transform:lowercase'>ΣΊΣΥΦΟΣ Σ ΑΣ' ΑΣ'Β Σ. ΑΣ.Β "
+           "Α<b>Σ</b> ΑΣ&#x301; 𝐀Σ <span lang=tr>IİΣ</span></p>"
+        << "σίσυφος σ ας' ασ'β σ. ασ.β ασ ας\u0301 𝐀ς ıiς";
     QTest::newRow("capitalize: across elements, not into a button")
         << "<p style='text-transform:capitalize'>x<b>y</b> z<b> w</b>-v<img>b "
            "<button>c</button></p>"

@@ -57,6 +57,7 @@ struct GeneratedBox
 {
     Display display = Display::None; // none: there is no box
     bool hasText = false;
+    bool closingQuote = false; // the text is the closing quotation mark of <q>
 };
 
 struct ComputedStyle
@@ -65,7 +66,8 @@ struct ComputedStyle
     bool visible = true; // visibility: visible
     WhiteSpace whiteSpace = WhiteSpace::Normal;
     TextTransform textTransform = TextTransform::None;
-    bool outOfFlow = false; // floated or absolutely placed: outside the lines around it
+    bool outOfFlow = false;  // floated or absolutely placed: outside the lines around it
+    bool positioned = false; // absolutely placed (position: absolute or fixed)
     // Inside a ruby's line (a ruby, its annotation, or an inline in them): blocks in it are
     // laid out inline, and line breaks its white space keeps show as spaces.
     bool rubyLine = false;

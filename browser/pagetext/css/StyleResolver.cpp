@@ -160,10 +160,10 @@ Cascaded cascade(const StyleRules &rules, const std::vector<std::uint32_t> &matc
     return cascaded;
 }
 
-// The box ::before or ::after makes in `element` of style `holder`, from the declarations
-// that won for it, or else the browser's own (the quotation marks of <q>).
+// The box ::before or ::after (`closing`) makes in `element` of style `holder`, from the
+// declarations that won for it, or else the browser's own (the quotation marks of <q>).
 GeneratedBox generatedBox(const Winners &winners, const HtmlNode *element,
-                          const ComputedStyle &holder)
+                          const ComputedStyle &holder, bool closing)
 {
     const auto valueOf = [&](CssProperty property) -> const CssDeclaration * {
         const CssDeclaration *declaration = winners[std::size_t(property)].declaration;
@@ -189,10 +189,12 @@ GeneratedBox generatedBox(const Winners &winners, const HtmlNode *element,
         else if (shown->keyword == CssKeyword::Inherit)
             display = holder.display;
     }
-    return {laidOutIn(holder, display, false), content == CssContent::Text};
+    return {laidOutIn(holder, display, false), content == CssContent::Text,
+            !declared && quotation && closing};
 }
 
-// Whether the box leaves the lines, from float and position; read only to set outOfFlow.
+// Whether the box leaves the lines, from float and position; read only to set outOfFlow and
+// positioned.
 struct Placement
 {
     bool floating = false;
@@ -277,11 +279,12 @@ ComputedStyle computedStyle(const HtmlNode *element, const ComputedStyle &parent
     style.display = ownBox(element, style.display);
     // A ruby's line does not float what is in it.
     style.outOfFlow = (placement.floating && !parent.rubyLine) || placement.positioned;
+    style.positioned = placement.positioned;
     style.display = laidOutIn(parent, style.display, style.outOfFlow);
     style.rubyLine = style.display == Display::Ruby || style.display == Display::RubyText ||
                      (parent.rubyLine && style.display == Display::Inline);
-    style.before = generatedBox(cascaded.before, element, style);
-    style.after = generatedBox(cascaded.after, element, style);
+    style.before = generatedBox(cascaded.before, element, style, false);
+    style.after = generatedBox(cascaded.after, element, style, true);
     return style;
 }
 

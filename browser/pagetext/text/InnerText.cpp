@@ -40,6 +40,8 @@
 #include "TextDecoding.h"
 #include "WorkCounter.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
@@ -72,11 +74,11 @@ struct Frame
     bool separatorVisible = false;
     // The separator this cell or row leaves in the frame that holds it.
     char separatorAfter = 0;
-    std::size_t rowHolder = 0;        // where a row inside this frame leaves its line feed
-    std::size_t boxHolder = 0;        // this frame, or for display: contents the box it is in
-    std::uint64_t textRunsBefore = 0; // the line assembler's count when the frame began
-    bool turkic = false;              // in Turkish or Azerbaijani: the dotted and dotless i
-    bool summarySeen = false;         // for a closed <details>: its summary is shown
+    std::size_t rowHolder = 0;   // where a row inside this frame leaves its line feed
+    std::size_t boxHolder = 0;   // this frame, or for display: contents the box it is in
+    bool turkic = false;         // in Turkish or Azerbaijani: the dotted and dotless i
+    bool wrapsNextChild = false; // a block-level child ended: see isTextWrappedAfter()
+    bool summarySeen = false;    // for a closed <details>: its summary is shown
     bool closedDetails = false;
 };
 
@@ -211,6 +213,123 @@ bool onTheLine(const ComputedStyle &holder)
     return holder.display == Display::Inline || holder.rubyLine;
 }
 
+// capitalize: a box of its own (anything but an inline) holds the text after its start, so
+// that text's first word starts afresh.
+bool startsBox(Display display)
+{
+    return display != Display::Inline && display != Display::Contents && display != Display::Ruby &&
+           display != Display::RubyText;
+}
+
+// Differs from the standard (capitalize): Chromium lays what follows a block-level box in a
+// block container out in a block the layout makes up (an anonymous block), so the first word
+// after it starts afresh; after any other box, as after a block inside an inline or after the
+// container's last child, words go on from the box's last text. A table part outside an inline
+// is in a block-level table the layout makes up.
+bool isTextWrappedAfter(const Frame &box, const Frame &holder)
+{
+    const Display display = box.style.display;
+    return !box.outOfFlow && (isBlockLevel(display) || isTableInternal(display)) &&
+           !onTheLine(holder.style);
+}
+
+// The last character of UTF-8 `text`, white space included unless `trimmed`; 0 for none.
+char32_t lastCharacter(QByteArrayView text, bool trimmed)
+{
+    while (trimmed && !text.isEmpty() && isAsciiWhitespace(text.back()))
+        text.chop(1);
+    const QString decoded = decodeUtf8(text.last(std::min<qsizetype>(text.size(), 4)));
+    return decoded.isEmpty() ? 0 : decoded.toUcs4().constLast();
+}
+
+// Differs from the standard (capitalize): a control is replaced content there. Chromium lays
+// out the text some controls show (a text field's value, a button's label, a file chooser's
+// "No file chosen"), and the words after the control go on from it: the last character of
+// that text, 0 when the control shows none. A password's dots, and the buttons after the
+// value of a search or number field, end the words.
+char32_t controlTextEnd(const HtmlNode *element)
+{
+    if (isHtmlElement(element, HtmlTag::Textarea)) {
+        const HtmlNode *text = element->lastChild;
+        return text && isTextNode(text) ? lastCharacter(asView(textOf(text)), false) : 0;
+    }
+    if (!isHtmlElement(element, HtmlTag::Input))
+        return 0;
+    const auto typeAttribute = attributeValue(element, "type");
+    const QByteArrayView type = typeAttribute ? asView(*typeAttribute) : QByteArrayView();
+    const auto value = attributeValue(element, "value");
+    // A text field's value loses its line breaks.
+    const auto valueEnd = [&](QByteArrayView fallback) {
+        QByteArrayView shown = value ? asView(*value) : fallback;
+        while (!shown.isEmpty() && (shown.back() == '\n' || shown.back() == '\r'))
+            shown.chop(1);
+        return lastCharacter(shown, false);
+    };
+    if (equalsIgnoringAsciiCase(type, "submit"))
+        return valueEnd("Submit");
+    if (equalsIgnoringAsciiCase(type, "reset"))
+        return valueEnd("Reset");
+    if (equalsIgnoringAsciiCase(type, "file"))
+        return 'n'; // "No file chosen", Chromium's own label in English
+    for (const char *shown : {"button", "text", "email", "url", "tel"}) {
+        if (equalsIgnoringAsciiCase(type, shown))
+            return valueEnd({});
+    }
+    for (const char *other :
+         {"password", "search", "number", "checkbox", "radio", "range", "color", "date",
+          "datetime-local", "month", "week", "time", "image", "hidden"}) {
+        if (equalsIgnoringAsciiCase(type, other))
+            return 0;
+    }
+    return valueEnd({}); // a missing or unknown type is a text field
+}
+
+bool isDisabledOption(const HtmlNode *option)
+{
+    if (attributeValue(option, "disabled"))
+        return true;
+    const HtmlNode *group = parentElement(option);
+    return group && isHtmlElement(group, HtmlTag::Optgroup) && attributeValue(group, "disabled");
+}
+
+// Differs from the standard (capitalize): Chromium's select box lays out the label of its
+// selected option (a list box, every option's), and the words after it go on from that: the
+// last character of the label, 0 for none. The selected option is the last that says so, or
+// else the first not disabled (HTML standard, form-elements.html#selectedness-setting-algorithm).
+char32_t selectLabelEnd(const HtmlNode *select)
+{
+    const auto size = attributeValue(select, "size");
+    const bool listBox = attributeValue(select, "multiple").has_value() ||
+                         (size && !size->empty() && *size != "0" && *size != "1");
+    const HtmlNode *selected = nullptr;
+    const HtmlNode *firstEnabled = nullptr;
+    const HtmlNode *last = nullptr;
+    std::vector<const HtmlNode *> pending{select};
+    while (!pending.empty()) {
+        const HtmlNode *current = pending.back();
+        pending.pop_back();
+        WorkCounter::add();
+        if (current != select && isHtmlElement(current, HtmlTag::Option)) {
+            last = current;
+            if (attributeValue(current, "selected"))
+                selected = current;
+            if (!firstEnabled && !isDisabledOption(current))
+                firstEnabled = current;
+            continue;
+        }
+        for (const HtmlNode *child = current->lastChild; child; child = child->previousSibling) {
+            if (isElement(child))
+                pending.push_back(child);
+        }
+    }
+    const HtmlNode *shown = listBox ? last : selected ? selected : firstEnabled;
+    if (!shown)
+        return 0;
+    if (const auto label = attributeValue(shown, "label"); label && !label->empty())
+        return lastCharacter(asView(*label), true);
+    return lastCharacter(optionText(shown), true);
+}
+
 // 8. <p>: 2 required line breaks (none when it is not visible, step 2).
 // Differs from the standard: a <p> shown as a row or a cell takes none; Chromium gives it only
 // the row's or the cell's separator.
@@ -300,6 +419,7 @@ private:
     void openAtomicInline(Frame &frame, int paragraphBreaks);
     void openInlineParagraph(Frame &frame, int paragraphBreaks);
     void showGeneratedBox(const Frame &holder, const GeneratedBox &box);
+    void followSelectLabel(const HtmlNode *select);
 
     const StyleResolver &m_styles;
     std::vector<Frame> m_stack;
@@ -379,7 +499,6 @@ inline void InnerTextWalker::push(Frame frame)
     frame.rowHolder = index > 0 && passesThrough ? m_stack.back().rowHolder : index;
     frame.boxHolder =
         index > 0 && frame.style.display == Display::Contents ? m_stack.back().boxHolder : index;
-    frame.textRunsBefore = m_lines.textRuns();
     m_stack.push_back(frame);
 }
 
@@ -399,10 +518,6 @@ void InnerTextWalker::leave(const Frame &frame)
     }
     if (frame.breaksInLine)
         m_lines.requiredLineBreaksInLine(frame.breaksAfter);
-    else if (frame.breaksAfter > 0 && !frame.outOfFlow && !m_stack.empty() &&
-             m_stack.back().style.display == Display::Inline)
-        m_lines.requiredLineBreaksAfterBlockInInline(frame.breaksAfter,
-                                                     m_lines.textRuns() > frame.textRunsBefore);
     else if (frame.breaksAfter > 0)
         m_lines.requiredLineBreaks(frame.breaksAfter);
     else if (frame.boundaryAfter)
@@ -411,6 +526,12 @@ void InnerTextWalker::leave(const Frame &frame)
         m_lines.atomicInline();
     if (frame.outOfFlow)
         m_lines.endOutOfFlow();
+    if (m_stack.empty())
+        return;
+    if (isHtmlElement(frame.node, HtmlTag::Select))
+        followSelectLabel(frame.node);
+    else if (isTextWrappedAfter(frame, m_stack[m_stack.back().boxHolder]))
+        m_stack.back().wrapsNextChild = true;
 }
 
 // Step 4: a text node's text, after white-space processing and text-transform (both in the
@@ -429,11 +550,20 @@ void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent)
         return;
     if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
         startBox(Display::Inline);
+    if (parent.wrapsNextChild && !isWhitespaceOnly(content)) {
+        parent.wrapsNextChild = false;
+        m_lines.startWord();
+    }
     QByteArray spaced;
     if (parent.style.rubyLine || parent.content == Content::SvgText)
         content = lineBreaksAsSpaces(content, parent.style.whiteSpace, spaced);
     m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
                  parent.style.visible, transformFor(parent));
+    // capitalize: white space alone at the start of a line has no box, but first in an inline
+    // Chromium gives it one, and so a space before the next word.
+    if (!text->previousSibling && parent.style.display == Display::Inline &&
+        isWhitespaceOnly(content))
+        m_lines.startWord();
 }
 
 // The collection steps for an element. Its children come later, from run(), once its frame
@@ -464,6 +594,15 @@ void InnerTextWalker::visitElement(const HtmlNode *element)
         visitInDrawing(element, style, parent);
         return;
     }
+    // capitalize. Differs from the standard, as isTextWrappedAfter(): Chromium goes on with the
+    // words before an absolutely placed box in it, also after a block, and after it.
+    if (parent.wrapsNextChild) {
+        parent.wrapsNextChild = false;
+        if (!style.positioned)
+            m_lines.startWord();
+    }
+    if (startsBox(display) && !style.positioned)
+        m_lines.startWord();
     if (isColumn(display)) {
         showColumn(parent.style, style.visible);
         return;
@@ -475,6 +614,7 @@ void InnerTextWalker::visitElement(const HtmlNode *element)
     // 5. <br>: a line feed.
     if (isHtmlElement(element, HtmlTag::Br)) {
         m_lines.literal("\n", style.visible);
+        m_lines.startWord(); // Chromium's text of a <br> is a line feed
         return;
     }
     // <wbr>: no text, but laid out as a zero-width space, which can take a segment break away.
@@ -583,6 +723,14 @@ void InnerTextWalker::visitInSelect(const HtmlNode *element, const ComputedStyle
     push(frame);
 }
 
+void InnerTextWalker::followSelectLabel(const HtmlNode *select)
+{
+    if (const char32_t last = selectLabelEnd(select))
+        m_lines.followText(last);
+    else
+        m_lines.startWord();
+}
+
 // Differs from the standard: its option box is laid out as any block's content. Chromium shows
 // an option as a line of its text (scripts left out), whatever its display and markup, with
 // its letters as they are.
@@ -610,6 +758,13 @@ void InnerTextWalker::showReplaced(const HtmlNode *element, const ComputedStyle 
         m_lines.requiredLineBreaks(breaks);
     if (style.outOfFlow)
         m_lines.endOutOfFlow();
+    // A block-level box in flow is followed by a block the layout makes up (see
+    // isTextWrappedAfter()).
+    const char32_t last = controlTextEnd(element);
+    if (last && (!blockLevel || style.outOfFlow))
+        m_lines.followText(last);
+    else
+        m_lines.startWord();
     if (isElementIn(element, ElementNamespace::Svg, HtmlTag::Svg))
         openDrawing(element, style);
 }
@@ -636,6 +791,7 @@ void InnerTextWalker::visitInDrawing(const HtmlNode *element, const ComputedStyl
     Frame frame = frameFor(element, style);
     const bool foreignObject = isElementIn(element, ElementNamespace::Svg, HtmlTag::ForeignObject);
     if (foreignObject || isSvgText(element)) {
+        m_lines.startWord();
         frame.breaksAfter = style.visible && !parent.style.rubyLine ? 1 : 0;
         m_lines.requiredLineBreaks(frame.breaksAfter);
         frame.boundaryAfter = true;
@@ -677,6 +833,7 @@ void InnerTextWalker::showColumn(const ComputedStyle &parentStyle, bool visible)
 void InnerTextWalker::showMadeUpTable(bool onLine, bool visible)
 {
     const int breaks = visible ? 1 : 0;
+    m_lines.startWord();
     if (onLine)
         m_lines.atomicInline();
     m_lines.requiredLineBreaks(breaks);
@@ -725,12 +882,18 @@ inline void InnerTextWalker::showGeneratedBox(const Frame &holder, const Generat
     if (isBlockLevel(box.display) || isTableInternal(box.display)) {
         startBox(Display::Block);
         m_lines.lineBoundary();
+        m_lines.startWord();
         return;
     }
     if (isAtomicInlineBox(box.display) || box.hasText) {
         if (m_pendingSeparators > 0)
             startBox(Display::Inline);
         m_lines.atomicInline();
+        // capitalize: we do not keep the text, so the words after it start afresh, as after
+        // most generated text (a symbol, a separator); a <q>'s closing mark Chromium does not
+        // count.
+        if (!box.closingQuote)
+            m_lines.startWord();
     }
 }
 

@@ -76,6 +76,100 @@ QString mapCasePiecewise(const QString &text, QString (QString::*map)() const &)
     return mapped;
 }
 
+// Unicode's Final_Sigma casing context (the Unicode Standard, section 3.13 "Default Case
+// Algorithms", table 3-17; https://www.unicode.org/Public/UCD/latest/ucd/SpecialCasing.txt):
+// a capital sigma lowers to the final form when a cased letter comes before it and none after,
+// case-ignorable characters between left out. QString::toLower() has no context, so it always
+// gives the medial form. Cased: a letter of upper, lower or title case, or one that has a case
+// mapping (the Other_Lowercase and Other_Uppercase letters, which Qt does not tell apart).
+bool isCased(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+        return true;
+    default:
+        return QChar::toLower(c) != c || QChar::toUpper(c) != c;
+    }
+}
+
+// Case_Ignorable: marks, format characters, modifier letters and symbols, and the characters
+// that word breaking keeps inside a word (apostrophes, the period, the colon and the like).
+bool isCaseIgnorable(char32_t c)
+{
+    switch (c) {
+    case '\'':
+    case '.':
+    case ':':
+    case 0x00B7:
+    case 0x0387:
+    case 0x055F:
+    case 0x05F4:
+    case 0x2018:
+    case 0x2019:
+    case 0x2024:
+    case 0x2027:
+    case 0xFE13:
+    case 0xFE52:
+    case 0xFE55:
+    case 0xFF07:
+    case 0xFF0E:
+    case 0xFF1A:
+        return true;
+    default:
+        break;
+    }
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Letter_Modifier:
+    case QChar::Symbol_Modifier:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFinalSigma(const QList<uint> &codePoints, qsizetype at)
+{
+    qsizetype before = at - 1;
+    while (before >= 0 && isCaseIgnorable(codePoints[before]))
+        --before;
+    if (before < 0 || !isCased(codePoints[before]))
+        return false;
+    qsizetype after = at + 1;
+    while (after < codePoints.size() && isCaseIgnorable(codePoints[after]))
+        ++after;
+    return after == codePoints.size() || !isCased(codePoints[after]);
+}
+
+// Lower case, a piece at a time, with each capital sigma in the form its context asks for.
+QString toLowerWithFinalSigma(const QString &text)
+{
+    constexpr char16_t kCapitalSigma = 0x03A3;
+    if (!text.contains(QChar(kCapitalSigma)))
+        return mapCasePiecewise(text, &QString::toLower);
+    const QList<uint> codePoints = text.toUcs4();
+    QString lowered;
+    lowered.reserve(text.size());
+    qsizetype from = 0;  // in `text`
+    qsizetype index = 0; // the code point at `unit`
+    for (qsizetype unit = 0; unit < text.size(); ++unit, ++index) {
+        if (text.at(unit).isHighSurrogate() && unit + 1 < text.size() &&
+            text.at(unit + 1).isLowSurrogate())
+            ++unit;
+        else if (text.at(unit) == QChar(kCapitalSigma)) {
+            lowered += mapCasePiecewise(text.mid(from, unit - from), &QString::toLower);
+            lowered += QChar(isFinalSigma(codePoints, index) ? 0x03C2 : 0x03C3);
+            from = unit + 1;
+        }
+    }
+    lowered += mapCasePiecewise(text.mid(from), &QString::toLower);
+    return lowered;
+}
+
 constexpr bool isCollapsible(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -104,11 +198,6 @@ const unsigned char *lastCodePoint(const unsigned char *begin, const unsigned ch
     while (p > begin && (*p & 0xC0) == 0x80)
         --p;
     return p;
-}
-
-char32_t decodeBefore(const unsigned char *begin, const unsigned char *end)
-{
-    return decodeAt(lastCodePoint(begin, end), end);
 }
 
 // Chromium keeps a line break of the source as a space even between Chinese characters; it
@@ -181,18 +270,18 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
     if (transform == TextTransform::Uppercase) {
         text = mapCasePiecewise(text, &QString::toUpper);
     } else if (transform == TextTransform::Lowercase) {
-        text = mapCasePiecewise(text, &QString::toLower);
+        text = toLowerWithFinalSigma(text);
     } else if (transform == TextTransform::UppercaseTurkic) {
         text = mapCasePiecewise(text.replace(QLatin1Char('i'), QChar(0x130)), &QString::toUpper);
     } else if (transform == TextTransform::LowercaseTurkic) {
-        text = mapCasePiecewise(
-            text.replace(QLatin1Char('I'), QChar(0x131)).replace(QChar(0x130), QLatin1Char('i')),
-            &QString::toLower);
+        text = toLowerWithFinalSigma(
+            text.replace(QLatin1Char('I'), QChar(0x131)).replace(QChar(0x130), QLatin1Char('i')));
     } else if (transform == TextTransform::Capitalize) {
-        m_line.words.capitalize(text);
+        m_words.capitalize(text);
     } else {
         const char32_t italic = mathItalic(text.toUcs4().value(0));
-        text = QString::fromUcs4(&italic, 1);
+        // Not QString::fromUcs4(&italic, 1), which would drop a U+FEFF.
+        text = QStringView(QChar::fromUcs4(italic)).toString();
     }
     const QByteArray bytes = text.toUtf8();
     m_out.append(bytes.constData(), bytes.size());
@@ -200,8 +289,6 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
 
 void LineAssembler::flushSpace(char32_t next)
 {
-    if (m_line.pendingSpace || m_line.spaceBeforeBox >= 0)
-        m_line.words.follow(' ');
     if (m_line.spaceBeforeBox >= 0) {
         m_lateSpaces.push_back(m_line.spaceBeforeBox);
         m_line.spaceBeforeBox = -1;
@@ -233,6 +320,10 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
     // holding it starts in this text: "a " then an element holding a line break keeps its
     // space. After one, any line break in the run counts.
     bool spaceStartedHere = false;
+    // For capitalize, white space is the character before what follows it, unless the text is
+    // only white space at the start of a line, of which Chromium makes no box.
+    bool spaceBeforeWord = false;
+    bool anyRun = false;
     const unsigned char *p = begin;
     while (p < end) {
         const char c = char(*p);
@@ -244,7 +335,8 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
                 m_out.append("\n", 1);
             m_line.start = true;
             m_line.lastChar = 0;
-            m_line.words = WordStarts();
+            m_words.follow('\n');
+            spaceBeforeWord = false;
             ++p;
             continue;
         }
@@ -258,6 +350,7 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
                 m_line.pendingSpace->segmentBreak =
                     m_line.pendingSpace->segmentBreak || spaceStartedHere;
             }
+            spaceBeforeWord = true;
             ++p;
             continue;
         }
@@ -266,20 +359,21 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
         while (runEnd < end && !(collapse ? isCollapsible(char(*runEnd)) : *runEnd == '\n'))
             ++runEnd;
         flushSpace(decodeAt(p, end));
+        if (spaceBeforeWord)
+            m_words.follow(' ');
+        spaceBeforeWord = false;
+        anyRun = true;
         if (visible)
             appendTransformed(reinterpret_cast<const char *>(p), runEnd - p, transform);
         const unsigned char *last = lastCodePoint(p, runEnd);
         m_line.lastChar = decodeAt(last, runEnd);
-        if (!visible || transform != TextTransform::Capitalize) {
-            // Only the last two characters decide where the next run's first word starts.
-            if (last > p)
-                m_line.words.follow(decodeBefore(p, last));
-            m_line.words.follow(m_line.lastChar);
-        }
+        if (!visible || transform != TextTransform::Capitalize)
+            m_words.follow(m_line.lastChar);
         m_line.start = false;
-        laidOut();
         p = runEnd;
     }
+    if (spaceBeforeWord && (anyRun || !m_line.start))
+        m_words.follow(' ');
 }
 
 void LineAssembler::atomicInline()
@@ -287,14 +381,6 @@ void LineAssembler::atomicInline()
     flushSpace(0xFFFC);
     m_line.start = false;
     m_line.lastChar = 0xFFFC;
-    m_line.words.follow(0xFFFC);
-    laidOut();
-}
-
-void LineAssembler::laidOut()
-{
-    m_wordsAfterText = m_line.words;
-    ++m_textRuns;
 }
 
 void LineAssembler::keepSpaceForLater(Line &line) const
@@ -354,16 +440,6 @@ void LineAssembler::requiredLineBreaksInLine(int count)
 {
     keepSpaceForLater(m_line);
     m_out += char(kBreakMarker + count);
-}
-
-void LineAssembler::requiredLineBreaksAfterBlockInInline(int count, bool blockHadText)
-{
-    WordStarts words = blockHadText ? m_wordsAfterText : WordStarts();
-    // White space at the end of the block is gone from the line, not from the text.
-    if (m_line.pendingSpace)
-        words.follow(' ');
-    requiredLineBreaks(count);
-    m_line.words = words;
 }
 
 QString LineAssembler::finish()

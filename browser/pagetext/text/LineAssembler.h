@@ -40,12 +40,15 @@ public:
     // The same in a line that goes on (around an inline <p>): white space before them stays
     // if the line does.
     void requiredLineBreaksInLine(int count);
-    // The same at the end of a block inside an inline: the text after it is laid out with
-    // the block's, so its words go on from the block's last text (for capitalize), or start
-    // afresh after a block without text.
-    void requiredLineBreaksAfterBlockInInline(int count, bool blockHadText);
-    // How many runs of text and atomic inlines have been laid out so far.
-    std::uint64_t textRuns() const { return m_textRuns; }
+
+    // text-transform: capitalize. Where a word starts depends on the character before, which
+    // Chromium takes from the text before in tree order, wherever that is laid out (in an
+    // inline-block, a float, a table, a control's value), and text() follows it. A box that
+    // holds the next text, or one without text before it, is no character: as after a space,
+    // the next text starts a word.
+    void startWord() { m_words.follow(' '); }
+    // Text laid out that text() is not given (a control's value), ending with `last`.
+    void followText(char32_t last) { m_words.follow(last); }
 
     LineAssembler();
 
@@ -71,12 +74,9 @@ private:
         // line goes on after them.
         qsizetype spaceBeforeBox = -1;
         char32_t lastChar = 0; // the last character on the line, for segment breaks
-        WordStarts words;      // for text-transform: capitalize
     };
 
     void appendTransformed(const char *utf8, qsizetype length, TextTransform transform);
-    // A run of text or a box has been laid out: the next block-in-inline's words go on from it.
-    void laidOut();
     // The line's collapsed space goes where the output now ends, if the line goes on.
     void keepSpaceForLater(Line &line) const;
     void flushSpace(char32_t next);
@@ -87,6 +87,5 @@ private:
     std::vector<qsizetype> m_lateSpaces; // offsets in m_out where such spaces go
     Line m_line;
     std::vector<Line> m_outerLines; // lines interrupted by out-of-flow boxes
-    WordStarts m_wordsAfterText;    // where words stood after the last text or box, on any line
-    std::uint64_t m_textRuns = 0;
+    WordStarts m_words;             // across lines and boxes, for capitalize
 };

@@ -153,8 +153,6 @@ void WordStarts::capitalize(QString &text)
 {
     m_last = Kind::LineStart;
     m_beforeLast = Kind::LineStart;
-    if (m_beforeLastChar)
-        push(kindOf(m_beforeLastChar));
     if (m_lastChar)
         push(kindOf(m_lastChar));
     const QList<uint> codePoints = text.toUcs4();
@@ -166,9 +164,9 @@ void WordStarts::capitalize(QString &text)
         char32_t c = codePoints[i];
         if (startsWord(current, next))
             c = QChar::toTitleCase(c);
-        out.append(QString::fromUcs4(&c, 1));
+        // Not QString::fromUcs4(), which takes a U+FEFF for a byte order mark and drops it.
+        out.append(QChar::fromUcs4(c));
         push(current);
-        m_beforeLastChar = m_lastChar;
         m_lastChar = c;
         current = next;
     }

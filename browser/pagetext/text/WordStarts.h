@@ -11,16 +11,14 @@
 class WordStarts
 {
 public:
-    // Title-cases the first character of every word in `text`, carrying on from the text
-    // before it on the line.
+    // Title-cases the first character of every word in `text`, carrying on from the character
+    // before it.
     void capitalize(QString &text);
-    // Text on the line that is not capitalized still decides where the next word starts.
-    // Cheap: the characters are only classified when capitalize() needs them.
-    void follow(char32_t c)
-    {
-        m_beforeLastChar = m_lastChar;
-        m_lastChar = c;
-    }
+    // The character before the next text: only one, as Chromium looks back only one character
+    // into the text before (so "o'" then "neil" in another element is two words). Text that
+    // is not capitalized still decides where the next word starts. Cheap: the character is
+    // only classified when capitalize() needs it.
+    void follow(char32_t c) { m_lastChar = c; }
 
     enum class Kind : std::uint8_t
     {
@@ -40,9 +38,8 @@ private:
     bool startsWord(Kind current, Kind next) const;
     void push(Kind kind);
 
-    // The last two characters followed, 0 for the start of the line.
+    // The last character followed, 0 for none.
     char32_t m_lastChar = 0;
-    char32_t m_beforeLastChar = 0;
     // Their kinds, while capitalize() runs.
     Kind m_last = Kind::LineStart;
     Kind m_beforeLast = Kind::LineStart;
