@@ -279,6 +279,11 @@ void TestInnerText::tables_data()
         << "<table><tr><td>a</td></tr><tr style='display:inline'><td>b</td></tr><tr><td>c"
            "<div style='display:table-row'>r</div></td></tr><caption>t</caption></table>"
         << "a\nbcr\nt";
+    QTest::newRow("in quirks mode (no doctype) a table's white space starts normal again")
+        << "<pre><table><tr><td>a  b</td><td nowrap>c  d</td></tr></table><table "
+           "style='white-space:revert'><tr><td>g  h</td></tr></table><table "
+           "style='white-space:inherit'><tr><td>i  j</td></tr></table></pre>"
+        << "a b\tc d\ng h\ni  j";
     QTest::newRow("caption is a block") << "<table><caption>t</caption><tr><td>a</td></tr></table>"
                                         << "t\na";
     QTest::newRow("a column shows nothing; outside a table it still breaks the line")

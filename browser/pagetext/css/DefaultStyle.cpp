@@ -171,7 +171,7 @@ Display userAgentDisplay(const HtmlNode *element)
     return Display::Inline;
 }
 
-std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element)
+std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element, bool quirksMode)
 {
     if (namespaceOf(element) == ElementNamespace::Svg) {
         const auto space = attributeValue(element, "space", AttributeNamespace::Xml);
@@ -199,6 +199,12 @@ std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element)
     case HtmlTag::Th:
         if (hasAttribute(element, "nowrap"))
             return WhiteSpace::Nowrap;
+        return std::nullopt;
+    case HtmlTag::Table:
+        // HTML standard, rendering.html#tables-2: "table { white-space: initial }" in the sheet
+        // for quirks mode.
+        if (quirksMode)
+            return WhiteSpace::Normal;
         return std::nullopt;
     default:
         return std::nullopt;

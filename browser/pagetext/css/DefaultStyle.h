@@ -14,7 +14,8 @@ Display defaultDisplay(const HtmlNode *element);
 // The same without the hidden attribute, which Chromium reads as the page's own style: what
 // display: revert gives.
 Display userAgentDisplay(const HtmlNode *element);
-std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element);
+// `quirksMode`: the document is in quirks mode, where the browser adds a sheet of its own.
+std::optional<WhiteSpace> defaultWhiteSpace(const HtmlNode *element, bool quirksMode);
 std::optional<TextTransform> defaultTextTransform(const HtmlNode *element);
 
 // Elements placed absolutely unless the page says otherwise (<dialog>).

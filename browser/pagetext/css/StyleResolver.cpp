@@ -262,12 +262,12 @@ void applyCascaded(const CssDeclaration &declaration, const HtmlNode *element,
 // (https://drafts.csswg.org/css-cascade-4/#inheriting), then the box its display makes where
 // it is laid out (https://drafts.csswg.org/css-display-3/#transformations).
 ComputedStyle computedStyle(const HtmlNode *element, const ComputedStyle &parent,
-                            const Cascaded &cascaded)
+                            const Cascaded &cascaded, bool quirksMode)
 {
     ComputedStyle style;
     style.display = defaultDisplay(element);
     style.visible = parent.visible;
-    style.whiteSpace = defaultWhiteSpace(element).value_or(parent.whiteSpace);
+    style.whiteSpace = defaultWhiteSpace(element, quirksMode).value_or(parent.whiteSpace);
     style.textTransform = defaultTextTransform(element).value_or(parent.textTransform);
     Placement placement{false, positionedByDefault(element)};
     for (const Winner &winner : cascaded.element) {
@@ -402,5 +402,6 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
     std::vector<CssDeclaration> inlineStyle;
     if (const auto style = attributeValue(element, "style"))
         inlineStyle = parseCssDeclarations(withoutCssComments(asView(*style)));
-    return computedStyle(element, parent, cascade(m_rules, m_matched, inlineStyle));
+    return computedStyle(element, parent, cascade(m_rules, m_matched, inlineStyle),
+                         m_matching.quirksMode());
 }
