@@ -284,6 +284,20 @@ void TestInnerText::tables_data()
            "style='white-space:revert'><tr><td>g  h</td></tr></table><table "
            "style='white-space:inherit'><tr><td>i  j</td></tr></table></pre>"
         << "a b\tc d\ng h\ni  j";
+    QTest::newRow("a row, then a row made up in a row group whose table is made up: a line feed")
+        << "<!doctype html><table style='display:block'><tr><td>a</td></tr><tr "
+           "style='display:inline'><td>b</td></tr></table><div style='display:table-row-group'>"
+           "<div style='display:table-row'>c</div><span>d</span></div>"
+        << "a\nb\nc\nd";
+    QTest::newRow("a column in a table is on lines of its own and ends a made-up row")
+        << "<!doctype html><table><caption style='display:inline'>a</caption><col><tr><td>b</td>"
+           "</tr></table><table><caption style='display:table-cell'>c</caption><colgroup>"
+           "</colgroup><tr><td>d</td></tr><col><tr><td>e</td></tr></table>"
+        << "a\nb\nc\nd\n\ne";
+    QTest::newRow("white space right after a table part in an inline has no box")
+        << "<!doctype html><p><b><span style='display:table-cell'>a</span> </b>b<i><span "
+           "style='display:table-row'>c</span> <s>d</s></i></p>"
+        << "abcd";
     QTest::newRow("caption is a block") << "<table><caption>t</caption><tr><td>a</td></tr></table>"
                                         << "t\na";
     QTest::newRow("a column shows nothing; outside a table it still breaks the line")

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,11 +75,12 @@ struct Frame
     bool separatorVisible = false;
     // The separator this cell or row leaves in the frame that holds it.
     char separatorAfter = 0;
-    std::size_t rowHolder = 0;   // where a row inside this frame leaves its line feed
-    std::size_t boxHolder = 0;   // this frame, or for display: contents the box it is in
-    bool turkic = false;         // in Turkish or Azerbaijani: the dotted and dotless i
-    bool wrapsNextChild = false; // a block-level child ended: see isTextWrappedAfter()
-    bool summarySeen = false;    // for a closed <details>: its summary is shown
+    std::size_t rowHolder = 0;       // where a row inside this frame leaves its line feed
+    std::size_t boxHolder = 0;       // this frame, or for display: contents the box it is in
+    bool turkic = false;             // in Turkish or Azerbaijani: the dotted and dotless i
+    bool wrapsNextChild = false;     // a block-level child ended: see isTextWrappedAfter()
+    bool lastChildTablePart = false; // the child before was a table part: see visitText()
+    bool summarySeen = false;        // for a closed <details>: its summary is shown
     bool closedDetails = false;
 };
 
@@ -342,9 +344,13 @@ int paragraphBreaksOf(const HtmlNode *element, const ComputedStyle &style)
 }
 
 // Differs from the standard: white space that CSS would lay out, but Chromium shows as nothing:
-// first in a block when it holds a form feed (which CSS keeps), and all that an <object> holds.
-bool isWhiteSpaceWithoutBox(const HtmlNode *text, std::string_view content, const Frame &parent)
+// first in a block when it holds a form feed (which CSS keeps), all that an <object> holds, and
+// white space it collapses right after a table part (its table then made up in an inline).
+bool isWhiteSpaceWithoutBox(const HtmlNode *text, std::string_view content, const Frame &parent,
+                            bool afterTablePart)
 {
+    if (afterTablePart && !keepsLineBreaks(parent.style.whiteSpace) && isWhitespaceOnly(content))
+        return true;
     if (!text->previousSibling && parent.style.display != Display::Inline &&
         content.find('\f') != std::string_view::npos && isWhitespaceOnly(content))
         return true;
@@ -366,19 +372,22 @@ std::string_view lineBreaksAsSpaces(std::string_view content, WhiteSpace whiteSp
 }
 
 // 6. and 7. Whether a cell's tab (or a row's line feed) left in a box of display `holder` is
-// written before a box of display `next`.
+// written before a box of display `next`; `inRowGroup`: the box starts inside a row group of
+// the holder's.
 // Differs from the standard: its steps know only real rows and tables. Chromium's layout makes
 // up the missing ones (anonymous table boxes): in a real row or table any box that follows is
-// inside it, also in a row the layout made up in a table or row group, until a real row
-// follows; a row or table made up in anything else ends before the first box that is not a
-// table part, and a table made up in a row's cell ends at the row's next cell.
-bool isSeparatorWritten(char separator, Display holder, Display next)
+// inside it, also in a row the layout made up in a table or row group, until a real row or a
+// column follows; so is any box in a row group, whose table the layout may have made up; a row
+// or table made up in anything else ends before the first box that is not a table part, and a
+// table made up in a row's cell ends at the row's next cell.
+bool isSeparatorWritten(char separator, Display holder, Display next, bool inRowGroup)
 {
     const bool inTable = holder == Display::Table || holder == Display::InlineTable;
     const bool rowFollows = next == Display::TableRow || isRowGroup(next);
-    const bool real = separator == '\t' ? holder == Display::TableRow ||
-                                              ((inTable || isRowGroup(holder)) && !rowFollows)
-                                        : inTable;
+    const bool real = separator == '\t'
+                          ? holder == Display::TableRow ||
+                                ((inTable || isRowGroup(holder)) && !rowFollows && !isColumn(next))
+                          : inTable || inRowGroup;
     const bool inMadeUpTable = separator == '\t'
                                    ? next == Display::TableCell
                                    : (next == Display::TableCell && holder != Display::TableRow) ||
@@ -399,11 +408,11 @@ private:
     void leave(const Frame &frame);
 
     // The rendered text collection steps for a text node and an element.
-    void visitText(const HtmlNode *text, Frame &parent);
+    void visitText(const HtmlNode *text, Frame &parent, bool afterTablePart);
     void visitElement(const HtmlNode *element);
     void openBlock(Frame &frame, const ComputedStyle &parentStyle, int paragraphBreaks);
     void startBox(Display next);
-    void flushSeparator(Frame &holder, Display next);
+    void flushSeparator(Frame &holder, Display next, bool inRowGroup);
 
     // Where Chromium's rendering decides instead of the standard's steps.
     bool showsInClosedDetails(Frame &details, const HtmlNode *element) const;
@@ -464,8 +473,9 @@ QString InnerTextWalker::run(const HtmlNode *element, const ComputedStyle &style
             continue;
         }
         frame.nextChild = child->nextSibling;
+        const bool afterTablePart = std::exchange(frame.lastChildTablePart, false);
         if (isTextNode(child))
-            visitText(child, m_stack.back());
+            visitText(child, m_stack.back(), afterTablePart);
         else if (isElement(child))
             visitElement(child);
     }
@@ -507,6 +517,8 @@ inline void InnerTextWalker::push(Frame frame)
 // already.
 void InnerTextWalker::leave(const Frame &frame)
 {
+    if (!m_stack.empty())
+        m_stack.back().lastChildTablePart = isTableInternal(frame.style.display);
     if (frame.separatorAfter && !m_stack.empty()) {
         // A cell leaves its tab in its row, or in the parent of the row made up for it.
         Frame &holder = frame.separatorAfter == '\t' ? m_stack[m_stack.back().boxHolder]
@@ -537,7 +549,7 @@ void InnerTextWalker::leave(const Frame &frame)
 // Step 4: a text node's text, after white-space processing and text-transform (both in the
 // line assembler). Step 2's visibility travels with it: invisible text still collapses the
 // white space around it.
-void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent)
+void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent, bool afterTablePart)
 {
     if ((parent.content != Content::Normal && parent.content != Content::SvgText) ||
         parent.closedDetails)
@@ -546,7 +558,7 @@ void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent)
     // White space directly inside a table's structure makes no box (CSS tables).
     if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
         return;
-    if (isWhiteSpaceWithoutBox(text, content, parent))
+    if (isWhiteSpaceWithoutBox(text, content, parent, afterTablePart))
         return;
     if (m_pendingSeparators > 0 && !isWhitespaceOnly(content))
         startBox(Display::Inline);
@@ -678,18 +690,18 @@ inline void InnerTextWalker::startBox(Display next)
     if (m_pendingSeparators == 0)
         return;
     Frame &box = m_stack[m_stack.back().boxHolder];
-    flushSeparator(box, next);
-    flushSeparator(m_stack[box.rowHolder], next);
+    flushSeparator(box, next, false);
+    flushSeparator(m_stack[box.rowHolder], next, isRowGroup(box.style.display));
 }
 
-inline void InnerTextWalker::flushSeparator(Frame &holder, Display next)
+inline void InnerTextWalker::flushSeparator(Frame &holder, Display next, bool inRowGroup)
 {
     if (!holder.separator)
         return;
     const char separator = holder.separator;
     holder.separator = 0;
     --m_pendingSeparators;
-    if (!isSeparatorWritten(separator, holder.style.display, next))
+    if (!isSeparatorWritten(separator, holder.style.display, next, inRowGroup))
         return;
     const char text[] = {separator, 0};
     m_lines.literal(text, holder.separatorVisible);
@@ -817,14 +829,13 @@ void InnerTextWalker::visitInDrawingText(const HtmlNode *element, const Computed
 }
 
 // Differs from the standard: a column is rendered, so the steps would take its text. Chromium
-// shows none of its content; outside a table, the table the layout makes up around it still
-// takes lines of its own.
+// shows none of its content, but lays a column (or column group) out on lines of its own, in a
+// table too; outside one, in a table the layout makes up around it.
 void InnerTextWalker::showColumn(const ComputedStyle &parentStyle, bool visible)
 {
     const Display holder = parentStyle.display;
-    if (holder != Display::Table && holder != Display::InlineTable &&
-        holder != Display::TableColumnGroup)
-        showMadeUpTable(onTheLine(parentStyle), visible);
+    const bool inTable = holder == Display::Table || holder == Display::InlineTable;
+    showMadeUpTable(!inTable && onTheLine(parentStyle), visible);
 }
 
 // Differs from the standard: the table the layout makes up (an anonymous table box) is no
