@@ -10,7 +10,7 @@
 
 namespace {
 
-BrowserSettings engineSettings(int timeoutMs)
+BrowserSettings engineSettings(int timeoutMs, const ProxyChoice &proxy)
 {
     // The lookup's own timer is the limit; the engine's limits must not end a load first.
     BrowserSettings settings;
@@ -18,6 +18,7 @@ BrowserSettings engineSettings(int timeoutMs)
     settings.stallTimeoutMs = std::max(settings.stallTimeoutMs, engineLimitMs);
     settings.loadTimeoutMs = std::max(settings.loadTimeoutMs, engineLimitMs);
     settings.firstVisit = true;
+    settings.proxy = proxy;
     return settings;
 }
 
@@ -29,8 +30,10 @@ QString seconds(int ms)
 } // namespace
 
 CityLookup::CityLookup(const QString &city, const QString &searchPageAddress, int timeoutMs,
-                       RendererPool *renderers, BrowserProfile *profile, QObject *parent)
-    : QObject(parent), m_engine(new PageEngine(renderers, engineSettings(timeoutMs), this, profile))
+                       const ProxyChoice &proxy, RendererPool *renderers, BrowserProfile *profile,
+                       QObject *parent)
+    : QObject(parent),
+      m_engine(new PageEngine(renderers, engineSettings(timeoutMs, proxy), this, profile))
 {
     m_outcome.city = city;
     m_outcome.address = BuildSearchAddress(city, searchPageAddress);

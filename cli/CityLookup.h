@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LookupOutcome.h"
+#include "ProxyChoice.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -20,7 +21,8 @@ class CityLookup : public QObject
 
 public:
     CityLookup(const QString &city, const QString &searchPageAddress, int timeoutMs,
-               RendererPool *renderers, BrowserProfile *profile, QObject *parent = nullptr);
+               const ProxyChoice &proxy, RendererPool *renderers, BrowserProfile *profile,
+               QObject *parent = nullptr);
 
     void start();
 

@@ -44,7 +44,9 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
         "(the city followed by the snippet from \"空气质量指数：\", its line breaks turned\n"
         "into spaces), in the order given. The searches go out one at a time, with a pause\n"
         "between them; once the search service asks for verification, no further search\n"
-        "goes out in that run. Cookies are kept in a profile shared with the window.\n\n"
+        "goes out in that run. Cookies are kept in a profile shared with the window.\n"
+        "Requests go through the system's proxy (on Linux: http_proxy, https_proxy,\n"
+        "all_proxy and no_proxy) unless --proxy or --no-proxy says otherwise.\n\n"
         "Exit status: 0 when every city gave a line, 1 when some gave none (each of those\n"
         "gets a line on stderr saying why), 2 for a usage error."));
     const QCommandLineOption json(
@@ -74,12 +76,23 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption privateProfile(
         QStringLiteral("private"),
         QStringLiteral("Use a fresh profile and keep nothing of it on disk."));
+    const QCommandLineOption proxy(
+        {QStringLiteral("x"), QStringLiteral("proxy")},
+        QStringLiteral("Use this proxy instead of the system's: http (the default; https goes "
+                       "through it with CONNECT), socks5 or socks5h; port 1080 if none is given. "
+                       "A user and password go in the address (http://user:password@host:port) "
+                       "and are never shown."),
+        QStringLiteral("[protocol://]host[:port]"));
+    const QCommandLineOption noProxy(
+        QStringLiteral("no-proxy"),
+        QStringLiteral("Use no proxy at all, whatever the system's settings say. (Not curl's "
+                       "--noproxy, which lists hosts to reach directly: for that, set no_proxy.)"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
-    parser.addOptions(
-        {json, timeout, interval, searchAddress, profile, privateProfile, help, version});
+    parser.addOptions({json, timeout, interval, searchAddress, profile, privateProfile, proxy,
+                       noProxy, help, version});
     parser.addPositionalArgument(QStringLiteral("CITY"), QStringLiteral("City names, as typed."),
                                  QStringLiteral("CITY..."));
 
@@ -126,6 +139,19 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("--profile wants a folder."));
     }
     options.privateProfile = parser.isSet(privateProfile);
+
+    if (parser.isSet(proxy) && parser.isSet(noProxy))
+        return usageError(QStringLiteral("--proxy and --no-proxy exclude each other."));
+    if (parser.isSet(proxy)) {
+        // The value is never repeated: it may hold a password.
+        const ProxyAddress address = parseProxyAddress(parser.value(proxy));
+        if (!address.problem.isEmpty())
+            return usageError(
+                QStringLiteral("--proxy wants [protocol://]host[:port]: %1.").arg(address.problem));
+        options.proxy = {ProxyChoice::Kind::Address, address.url};
+    }
+    if (parser.isSet(noProxy))
+        options.proxy.kind = ProxyChoice::Kind::Direct;
 
     options.searchAddress = SearchPageAddress;
     if (parser.isSet(searchAddress)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProxyChoice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,7 @@ struct QueryOptions
     int intervalMs = 3000;
     QString profileDirectory;    // empty: the user's own
     bool privateProfile = false; // nothing is read from or kept on disk
+    ProxyChoice proxy;           // --proxy or --no-proxy, else the system's
 };
 
 struct ParsedCommandLine

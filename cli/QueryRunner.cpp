@@ -36,8 +36,8 @@ void QueryRunner::start()
 void QueryRunner::startNext()
 {
     const QString &city = m_options.cities.at(m_next);
-    auto *lookup = new CityLookup(city, m_options.searchAddress, m_options.timeoutMs, m_renderers,
-                                  m_profile, this);
+    auto *lookup = new CityLookup(city, m_options.searchAddress, m_options.timeoutMs,
+                                  m_options.proxy, m_renderers, m_profile, this);
     connect(lookup, &CityLookup::finished, this, [this, lookup](const LookupOutcome &outcome) {
         lookup->deleteLater();
         onLookupFinished(outcome);

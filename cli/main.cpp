@@ -23,10 +23,12 @@ void write(std::FILE *stream, const QString &text)
 // Warnings go to stderr whatever it leads to: Qt's own handler gives them to the debugger
 // instead when a Windows program has no console, as when a script captures its stderr.
 // Qt 6.4 complains when a request the engine has dropped after its error gets a second error
-// from its network thread; nothing is wrong, and stderr holds one line per city.
+// from its network thread, and when a proxy refuses the user and password it was given (naming
+// the user); nothing is wrong, and stderr holds one line per city.
 void warnUnlessQtNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (message.startsWith(QLatin1String("QNetworkReplyImplPrivate::error: Internal problem")))
+    if (message.startsWith(QLatin1String("QNetworkReplyImplPrivate::error: Internal problem")) ||
+        message.startsWith(QLatin1String("QNetworkAccessCache::addEntry: overriding active")))
         return;
     write(stderr, qFormatLogMessage(type, context, message) + u'\n');
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProxyChoice.h"
+
 #include <QString>
 
 // Limits that keep a hostile or broken server from hurting the user, and how the engine
@@ -11,8 +13,7 @@ struct BrowserSettings
     // Before the first navigation to a site that the profile knows nothing of, load the site's
     // home page, as a person opening the site would.
     bool firstVisit = false;
-    // "host:port" of an HTTP proxy that every request goes through; empty: none.
-    QString httpProxy;
+    ProxyChoice proxy; // the system's proxy unless told otherwise
 
     qint64 maxBodyBytes = 32 * 1024 * 1024; // after decompression; more is a failed load
     int stallTimeoutMs = 30000;             // no progress for this long is a failed load

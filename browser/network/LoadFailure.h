@@ -20,7 +20,7 @@ struct LoadFailure
         TooManyRedirects,
         InsecureRedirect, // https redirected to http
         ContentDecoding,  // corrupt gzip/deflate, or a Content-Encoding we did not ask for
-        Network,          // connection reset or closed early, protocol error, proxy ...
+        Network,          // connection reset or closed early, protocol error ...
         Stopped,          // Stop was called while the page loaded
         RendererCrashed,  // the renderer process crashed, aborted, ran out of memory or would not
                           // start
@@ -31,6 +31,13 @@ struct LoadFailure
         // redirect to a captcha, a script-only reload page, or 403/429 from the host navigated
         // to. The message names which.
         Verification,
+        // The proxy could not be used: it refused the connection, its host was not found, or
+        // the proxy variable that applies holds no usable address.
+        ProxyUnavailable,
+        ProxyAuthentication, // the proxy wants a user and password, or refused the ones given
+        // The proxy was reached but could not reach the site: a CONNECT it did not grant, 502
+        // or 504 from it, or it closed or timed out before the site answered.
+        ProxyGateway,
     };
 
     Kind kind = Kind::None;

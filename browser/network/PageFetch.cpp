@@ -4,8 +4,10 @@
 #include "BrowserAddress.h"
 #include "BrowserRequest.h"
 #include "ContentType.h"
+#include "ProxyEnvironment.h"
 #include "VerificationCheck.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -36,6 +38,42 @@ QString seconds(int milliseconds)
 QString shown(const QUrl &url)
 {
     return url.toDisplayString();
+}
+
+// The proxy of one request. DefaultProxy leaves the choice to Qt's system configuration.
+struct RequestProxy
+{
+    QNetworkProxy proxy{QNetworkProxy::DefaultProxy};
+    QUrl address;        // the proxy with its user and password; empty when none or not known
+    LoadFailure failure; // the environment names a proxy that cannot be used
+};
+
+RequestProxy proxyForRequest(const ProxyChoice &choice,
+                             const QHash<QString, QString> &proxyVariables, const QUrl &url)
+{
+    switch (choice.kind) {
+    case ProxyChoice::Kind::Direct:
+        return {QNetworkProxy::NoProxy, {}, {}};
+    case ProxyChoice::Kind::Address:
+        return {networkProxy(choice.address), choice.address, {}};
+    case ProxyChoice::Kind::System:
+        break;
+    }
+    const EnvironmentProxy chosen = proxyFromEnvironment(proxyVariables, url);
+    switch (chosen.kind) {
+    case EnvironmentProxy::Kind::Unset:
+        return {};
+    case EnvironmentProxy::Kind::Direct:
+        return {QNetworkProxy::NoProxy, {}, {}};
+    case EnvironmentProxy::Kind::Address:
+        return {networkProxy(chosen.address), chosen.address, {}};
+    case EnvironmentProxy::Kind::Unusable:
+        break;
+    }
+    return {{},
+            {},
+            {LoadFailure::Kind::ProxyUnavailable,
+             QStringLiteral("proxy in %1 not usable: %2").arg(chosen.variable, chosen.problem)}};
 }
 
 // Deletes dropped network managers, away from the UI thread. A child of the application: when
@@ -85,7 +123,8 @@ void deleteOffTheUiThread(QNetworkAccessManager *network, QNetworkReply *reply)
 } // namespace
 
 PageFetch::PageFetch(QNetworkCookieJar *cookies, const BrowserSettings &settings, QObject *parent)
-    : QObject(parent), m_cookies(cookies), m_settings(settings)
+    : QObject(parent), m_cookies(cookies), m_settings(settings),
+      m_proxyVariables(systemProxyVariables())
 {
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(m_settings.stallTimeoutMs);
@@ -129,12 +168,18 @@ void PageFetch::request(const QUrl &url)
     m_body.clear();
     m_bodyBytes = 0;
     m_hasHeaders = false;
-    m_network = new QNetworkAccessManager(this);
-    if (!m_settings.httpProxy.isEmpty()) {
-        const QUrl proxy = QUrl::fromUserInput(m_settings.httpProxy);
-        m_network->setProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host(), quint16(proxy.port())));
+    m_proxyAnswered = false;
+    const RequestProxy proxy = proxyForRequest(m_settings.proxy, m_proxyVariables, url);
+    if (proxy.failure.failed()) {
+        fail(proxy.failure);
+        return;
     }
+    m_proxy = proxy.address;
+    m_network = new QNetworkAccessManager(this);
+    if (proxy.proxy.type() != QNetworkProxy::DefaultProxy)
+        m_network->setProxy(proxy.proxy);
+    connect(m_network, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+            &PageFetch::answerProxy);
     QObject *jarOwner = m_cookies->parent();
     m_network->setCookieJar(m_cookies);
     m_cookies->setParent(jarOwner); // shared: the manager must not delete it
@@ -175,6 +220,17 @@ bool PageFetch::acceptHeaders(QNetworkReply *reply)
     if (isRedirectStatus(status) && reply->hasRawHeader("Location")) {
         const QUrl location(QString::fromUtf8(reply->rawHeader("Location")), QUrl::TolerantMode);
         return redirect(m_url.resolved(location));
+    }
+    if (status == 407) {
+        fail(proxyAuthenticationFailure());
+        return false;
+    }
+    // Through a proxy, an http address's 502 and 504 are the proxy's (a tunnel's come as errors).
+    if ((status == 502 || status == 504) && !m_proxy.isEmpty() && m_url.scheme() == u"http") {
+        fail({LoadFailure::Kind::ProxyGateway,
+              QStringLiteral("proxy could not reach the site (HTTP %1)%2: %3")
+                  .arg(QString::number(status), viaProxy(), shown(m_url))});
+        return false;
     }
     if (status >= 400) {
         const LoadFailure verification =
@@ -285,10 +341,75 @@ LoadFailure PageFetch::tooLarge() const
                                              .arg(shown(m_url))};
 }
 
+// The user and password from the proxy's address, given once: a proxy that refuses them then
+// ends the request with ProxyAuthenticationRequiredError instead of asking again and again.
+// A proxy of the system's own settings may carry its user and password itself.
+void PageFetch::answerProxy(const QNetworkProxy &proxy, QAuthenticator *authenticator)
+{
+    const QString user = m_proxy.isEmpty() ? proxy.user() : m_proxy.userName(QUrl::FullyDecoded);
+    if (m_proxyAnswered || user.isEmpty())
+        return;
+    m_proxyAnswered = true;
+    authenticator->setUser(user);
+    authenticator->setPassword(m_proxy.isEmpty() ? proxy.password()
+                                                 : m_proxy.password(QUrl::FullyDecoded));
+}
+
+QString PageFetch::viaProxy() const
+{
+    return m_proxy.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(shownProxy(m_proxy));
+}
+
+LoadFailure PageFetch::proxyAuthenticationFailure() const
+{
+    return {LoadFailure::Kind::ProxyAuthentication,
+            (m_proxyAnswered ? QStringLiteral("proxy needs authentication: it refused the user "
+                                              "and password in its address%1: %2")
+                             : QStringLiteral("proxy needs authentication: give the user and "
+                                              "password in its address%1: %2"))
+                .arg(viaProxy(), shown(m_url))};
+}
+
 LoadFailure PageFetch::replyFailure(const QNetworkReply &reply) const
 {
     const QString address = shown(m_url);
+    // Through a known proxy, Qt 6.4 names some of the proxy's failures as the site's. The
+    // connection of an http address is the proxy's, so its errors are the proxy's. A tunnel
+    // (https) that fails ends as UnknownNetworkError whatever went wrong, told apart only by
+    // QHttpSocketEngine's message; a CONNECT that the proxy does not grant is one of them.
+    if (!m_proxy.isEmpty()) {
+        const bool tunnel = m_url.scheme() == u"https";
+        const bool refused =
+            tunnel ? reply.error() == QNetworkReply::UnknownNetworkError &&
+                         reply.errorString() == QCoreApplication::translate(
+                                                    "QHttpSocketEngine", "Proxy connection refused")
+                   : reply.error() == QNetworkReply::ConnectionRefusedError;
+        if (refused)
+            return {LoadFailure::Kind::ProxyUnavailable,
+                    QStringLiteral("proxy refused the connection%1: %2").arg(viaProxy(), address)};
+        if (reply.error() == QNetworkReply::HostNotFoundError && !tunnel)
+            return {LoadFailure::Kind::ProxyUnavailable,
+                    QStringLiteral("proxy host not found%1: %2").arg(viaProxy(), address)};
+        if (reply.error() == QNetworkReply::UnknownNetworkError && tunnel)
+            return {LoadFailure::Kind::ProxyGateway,
+                    QStringLiteral("proxy could not reach the site (%1)%2: %3")
+                        .arg(reply.errorString(), viaProxy(), address)};
+    }
     switch (reply.error()) {
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return {LoadFailure::Kind::ProxyUnavailable,
+                QStringLiteral("proxy refused the connection%1: %2").arg(viaProxy(), address)};
+    case QNetworkReply::ProxyNotFoundError:
+        return {LoadFailure::Kind::ProxyUnavailable,
+                QStringLiteral("proxy host not found%1: %2").arg(viaProxy(), address)};
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return proxyAuthenticationFailure();
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return {LoadFailure::Kind::ProxyGateway,
+                QStringLiteral("proxy could not reach the site (%1)%2: %3")
+                    .arg(reply.errorString(), viaProxy(), address)};
     case QNetworkReply::HostNotFoundError:
         return {LoadFailure::Kind::Dns, QStringLiteral("host not found: %1").arg(m_url.host())};
     case QNetworkReply::ConnectionRefusedError:
@@ -334,6 +455,7 @@ void PageFetch::dropReply()
     if (!m_network)
         return;
     m_reply->disconnect(this);
+    m_network->disconnect(this);              // a dropped manager's questions are nobody's
     deleteOffTheUiThread(m_network, m_reply); // takes the reply and its connections along
     m_network = nullptr;
     m_reply = nullptr;

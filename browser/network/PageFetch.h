@@ -6,17 +6,21 @@
 #include "LoadFailure.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
 
+class QAuthenticator;
 class QNetworkAccessManager;
 class QNetworkCookieJar;
+class QNetworkProxy;
 class QNetworkReply;
 
 // Fetches one http(s) address: follows redirects itself (counted, never https -> http, never
-// to another scheme) and keeps to the size and time limits. The body is kept as it came, with
+// to another scheme) and keeps to the size and time limits. Each request, the first and each
+// redirect, goes through the proxy chosen for its own address. The body is kept as it came, with
 // its Content-Encoding: unpacking it can take a good part of a second (a gzip bomb fills the
 // whole limit from a few kilobytes), so that is left to the worker thread.
 // It owns one reply at a time; a reply it has let go of is disconnected and can no longer
@@ -57,6 +61,9 @@ private:
     bool redirect(const QUrl &target);
     bool readBody(QNetworkReply *reply);
     void replyFinished(QNetworkReply *reply);
+    void answerProxy(const QNetworkProxy &proxy, QAuthenticator *authenticator);
+    QString viaProxy() const;
+    LoadFailure proxyAuthenticationFailure() const;
     LoadFailure replyFailure(const QNetworkReply &reply) const;
     LoadFailure tooLarge() const;
     void fail(LoadFailure failure);
@@ -66,6 +73,7 @@ private:
 
     QNetworkCookieJar *m_cookies;
     BrowserSettings m_settings;
+    QHash<QString, QString> m_proxyVariables;   // read once, as Qt reads the environment once
     QNetworkAccessManager *m_network = nullptr; // of the current request; owns m_reply
     QNetworkReply *m_reply = nullptr;
     QTimer m_stallTimer;
@@ -79,5 +87,7 @@ private:
     LoadFailure m_failure;
     BodyDecoder::Coding m_coding = BodyDecoder::Coding::Identity;
     bool m_hasHeaders = false; // the current reply's headers are accepted
+    QUrl m_proxy; // the current request's proxy, when known; holds its user and password
+    bool m_proxyAnswered = false; // the current request's proxy has had its user and password
     int m_redirects = 0;
 };

@@ -312,7 +312,7 @@ void TestFormLookup::inTheProfile()
     QTemporaryDir profile;
     FormSettings settings;
     settings.searchPageAddress = QStringLiteral("http://www.baidu.com/s?wd=");
-    settings.browser.httpProxy = service.proxyAddress();
+    settings.browser.proxy = {ProxyChoice::Kind::Address, service.proxyAddress()};
     settings.browser.profileDirectory = profile.path();
     settings.browser.firstVisit = true;
     delete m_form;

@@ -126,7 +126,7 @@ void TestSearchService::outcomes()
 
     QTemporaryDir profile;
     BrowserSettings settings;
-    settings.httpProxy = server.proxyAddress();
+    settings.proxy = {ProxyChoice::Kind::Address, server.proxyAddress()};
     settings.profileDirectory = profile.path();
     settings.firstVisit = true;
     for (int i = 0; i < searchesBefore; ++i)
@@ -193,7 +193,7 @@ void TestSearchService::firstVisit()
     QTemporaryDir profile;
     BrowserSettings settings;
     settings.stallTimeoutMs = 500;
-    settings.httpProxy = server.proxyAddress();
+    settings.proxy = {ProxyChoice::Kind::Address, server.proxyAddress()};
     settings.profileDirectory = profile.path();
     settings.firstVisit = true;
     const Lookup first = lookUp(server, settings);
@@ -218,7 +218,7 @@ void TestSearchService::cityNamedAfterTheCheck()
     model.install(server);
     QTemporaryDir profile;
     BrowserSettings settings;
-    settings.httpProxy = server.proxyAddress();
+    settings.proxy = {ProxyChoice::Kind::Address, server.proxyAddress()};
     settings.profileDirectory = profile.path();
     settings.firstVisit = true;
     const Lookup lookup = lookUp(

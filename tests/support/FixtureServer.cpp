@@ -175,9 +175,9 @@ void FixtureServer::route(const QByteArray &target, const FixtureResponse &respo
     m_routes.insert(target, response);
 }
 
-QString FixtureServer::proxyAddress() const
+QUrl FixtureServer::proxyAddress() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(serverPort());
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPort()));
 }
 
 QUrl FixtureServer::url(const QByteArray &target) const

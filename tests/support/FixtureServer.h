@@ -41,7 +41,7 @@ public:
     void route(const QByteArray &target, const FixtureResponse &response);
     using Handler = std::function<FixtureResponse(const FixtureRequest &)>;
     void setHandler(Handler handler) { m_handler = std::move(handler); }
-    QString proxyAddress() const; // "127.0.0.1:port", for BrowserSettings::httpProxy
+    QUrl proxyAddress() const; // "http://127.0.0.1:port", for an engine's ProxyChoice
     QUrl url(const QByteArray &target = "/") const;
 
     const QList<FixtureRequest> &requests() const { return m_requests; }

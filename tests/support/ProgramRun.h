@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,11 +14,13 @@ struct ProgramRun
     QByteArray err;
 };
 
-// Starts program without the proxy variables, which would send loopback requests elsewhere, and
-// with a data folder of the test run's own (XDG_DATA_HOME), so that it never reads or writes the
-// user's profile.
-void startProgram(QProcess &process, const QString &program, const QStringList &arguments);
+// Starts program without the proxy variables, which would send its requests elsewhere, and with a
+// data folder of the test run's own (XDG_DATA_HOME), so that it never reads or writes the
+// user's profile. `environment` is set on top, for a test of the variables.
+void startProgram(QProcess &process, const QString &program, const QStringList &arguments,
+                  const QHash<QString, QString> &environment = {});
 
 // Runs program to its end, within a minute. The event loop runs meanwhile, for fixture servers
 // in this thread to answer.
-ProgramRun runProgram(const QString &program, const QStringList &arguments);
+ProgramRun runProgram(const QString &program, const QStringList &arguments,
+                      const QHash<QString, QString> &environment = {});
