@@ -388,6 +388,28 @@ void TestInnerText::pageStyleSheets_data()
            "@supports selector(:has(:has(a))){s{display:none}}</style>"
            "<p>1<b>x</b></p><p>q<i>i</i></p><p>2</p><div>d</div><u>u</u><s>s</s>"
         << "QI\n\nd\ns";
+    QTest::newRow("display: contents on a control or replaced element is none")
+        << "<!doctype html><p>x<select style='display:contents'><option>data</option></select>y"
+           "<object style='display:contents'>o</object>z<img style='display:contents'><br "
+           "style='display:contents'>w<optgroup style='display:contents'>g</optgroup><option "
+           "style='display:contents'>q</option>v</p>"
+        << "xyzwgv";
+    QTest::newRow("display: contents in a flex or grid container: its children are its items")
+        << "<!doctype html><div style='display:flex'><div style='display:contents'><span>a</span>"
+           "<span>b</span></div></div><div style='display:grid'><div style='display:contents'>"
+           "<div style='display:contents'><i>c</i>d</div></div></div>"
+        << "a\nb\nc\nd";
+    QTest::newRow("a list item on a ruby's line is an inline box")
+        << "<!doctype html><ul style='display:ruby'><li>a <li>b</ul><div "
+           "style='display:ruby'><span "
+           "style='display:list-item'>c </span>d</div>"
+        << "a bc d";
+    QTest::newRow("a ruby laid out as a block, or reached through display: contents, is a ruby")
+        << "<!doctype html><div style='display:flex'><span "
+           "style='display:ruby;white-space:pre-line'>a\nb</span></div><div "
+           "style='display:ruby;white-space:pre-line'><span style='display:contents'>c\nd</span>"
+           "</div>"
+        << "a b\nc d";
     QTest::newRow("display: revert undoes the hidden attribute")
         << "<style>p{display:revert}</style><p hidden>shown</p><div hidden style='display:revert'>"
            "d</div><div hidden>h</div>"

@@ -68,6 +68,9 @@ struct ComputedStyle
     TextTransform textTransform = TextTransform::None;
     bool outOfFlow = false;  // floated or absolutely placed: outside the lines around it
     bool positioned = false; // absolutely placed (position: absolute or fixed)
+    // A flex or grid container, or an element without a box (display: contents) in one: its
+    // children are laid out as blocks.
+    bool blockifiesChildren = false;
     // Inside a ruby's line (a ruby, its annotation, or an inline in them): blocks in it are
     // laid out inline, and line breaks its white space keeps show as spaces.
     bool rubyLine = false;

@@ -39,13 +39,15 @@ Display blockified(Display display)
     }
 }
 
-// What a block-level box becomes on a ruby's line: the same box, laid out inline.
+// What a block-level box becomes on a ruby's line: the same box, laid out inline. As Chromium
+// does, a list item becomes an inline box, and a block an inline-block.
 Display inlinified(Display display)
 {
     switch (display) {
+    case Display::ListItem:
+        return Display::Inline;
     case Display::Block:
     case Display::FlowRoot:
-    case Display::ListItem:
         return Display::InlineBlock;
     case Display::Table:
         return Display::InlineTable;
@@ -84,6 +86,47 @@ Display ownBox(const HtmlNode *element, Display display)
     }
 }
 
+// https://drafts.csswg.org/css-display-3/#unbox
+// display: contents on a replaced element or a form control (and, in Chromium, an option,
+// MathML's math and SVG's graphics) computes to none: there is no content to lay out without
+// the element's own box.
+bool hasNoContentsWithoutBox(const HtmlNode *element)
+{
+    switch (namespaceOf(element)) {
+    case ElementNamespace::Html:
+        switch (tagOf(element)) {
+        case HtmlTag::Br:
+        case HtmlTag::Wbr:
+        case HtmlTag::Meter:
+        case HtmlTag::Progress:
+        case HtmlTag::Embed:
+        case HtmlTag::Object:
+        case HtmlTag::Audio:
+        case HtmlTag::Iframe:
+        case HtmlTag::Img:
+        case HtmlTag::Image:
+        case HtmlTag::Video:
+        case HtmlTag::Frame:
+        case HtmlTag::Frameset:
+        case HtmlTag::Input:
+        case HtmlTag::Textarea:
+        case HtmlTag::Select:
+        case HtmlTag::Keygen:
+        case HtmlTag::Option:
+            return true;
+        default:
+            return elementName(element) == "canvas";
+        }
+    case ElementNamespace::MathMl:
+        return elementName(element) == "math";
+    case ElementNamespace::Svg: {
+        const std::string_view name = elementName(element);
+        return name != "g" && name != "use" && name != "tspan" && name != "textPath" && name != "a";
+    }
+    }
+    return false;
+}
+
 bool isFlexOrGridContainer(Display display)
 {
     return display == Display::Flex || display == Display::InlineFlex || display == Display::Grid ||
@@ -91,12 +134,13 @@ bool isFlexOrGridContainer(Display display)
 }
 
 // The box a child of display `display` gets in a parent of style `parent`: floats, absolutely
-// placed boxes and flex or grid items are laid out as blocks, what a ruby's line holds inline.
+// placed boxes and flex or grid items (also through display: contents) are laid out as blocks,
+// what a ruby's line holds inline.
 Display laidOutIn(const ComputedStyle &parent, Display display, bool outOfFlow)
 {
     if (display == Display::None)
         return display;
-    if (outOfFlow || isFlexOrGridContainer(parent.display))
+    if (outOfFlow || parent.blockifiesChildren)
         return blockified(display);
     return parent.rubyLine ? inlinified(display) : display;
 }
@@ -274,15 +318,20 @@ ComputedStyle computedStyle(const HtmlNode *element, const ComputedStyle &parent
         if (winner.declaration)
             applyCascaded(*winner.declaration, element, parent, style, placement);
     }
-    if (alwaysHidden(element))
+    if (alwaysHidden(element) ||
+        (style.display == Display::Contents && hasNoContentsWithoutBox(element)))
         style.display = Display::None;
     style.display = ownBox(element, style.display);
     // A ruby's line does not float what is in it.
     style.outOfFlow = (placement.floating && !parent.rubyLine) || placement.positioned;
     style.positioned = placement.positioned;
+    // A ruby laid out as a block (a flex item, a float) still holds a ruby's line.
+    const bool ruby = style.display == Display::Ruby || style.display == Display::RubyText;
     style.display = laidOutIn(parent, style.display, style.outOfFlow);
-    style.rubyLine = style.display == Display::Ruby || style.display == Display::RubyText ||
-                     (parent.rubyLine && style.display == Display::Inline);
+    style.blockifiesChildren = isFlexOrGridContainer(style.display) ||
+                               (style.display == Display::Contents && parent.blockifiesChildren);
+    style.rubyLine = ruby || (parent.rubyLine && (style.display == Display::Inline ||
+                                                  style.display == Display::Contents));
     style.before = generatedBox(cascaded.before, element, style, false);
     style.after = generatedBox(cascaded.after, element, style, true);
     return style;
