@@ -75,6 +75,12 @@ void TestInnerText::lineBreaks_data()
     QTest::newRow("flex items are blocks") << "<div style='display:flex'><span>a</span>"
                                               "<span>b</span></div>"
                                            << "a\nb";
+    QTest::newRow("white space alone in a flex or grid container makes no box, even kept")
+        << "<!doctype html><div style='display:flex;white-space:pre'><span>a</span>\n<span>b</span>"
+           "</div><div style='display:grid;white-space:pre-wrap'>  <span>c</span>  </div>x<div "
+           "style='display:flex;white-space:pre'><div style='display:contents'> <span>d</span> "
+           "</div>\n<span>e</span> f </div>"
+        << "a\nb\nc\nx\nd\ne\n f ";
     QTest::newRow("a paragraph takes two breaks whatever its display but a row's or a cell's")
         << "x<p style='display:inline'>a</p>b<span><p style='display:inline-block'>c</p></span>"
            "<div style='display:table-row'><p style='display:table-cell'>d</p>"

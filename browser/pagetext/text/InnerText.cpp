@@ -555,8 +555,11 @@ void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent, bool afterT
         parent.closedDetails)
         return;
     std::string_view content = textOf(text);
-    // White space directly inside a table's structure makes no box (CSS tables).
-    if (isTablePart(parent.style.display) && isWhitespaceOnly(content))
+    // White space directly inside a table's structure makes no box (CSS tables), nor inside a
+    // flex or grid container, even where it is kept
+    // (https://drafts.csswg.org/css-flexbox-1/#flex-items).
+    if ((isTablePart(parent.style.display) || parent.style.blockifiesChildren) &&
+        isWhitespaceOnly(content))
         return;
     if (isWhiteSpaceWithoutBox(text, content, parent, afterTablePart))
         return;
