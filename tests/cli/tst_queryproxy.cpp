@@ -282,7 +282,7 @@ void TestQueryProxy::badProxyOption_data()
     QTest::newRow("empty") << QStringList{"--proxy", "", "北京"} << "no proxy address";
     QTest::newRow("both") << QStringList{"--proxy", "proxy:3128", "--no-proxy", "北京"}
                           << "--proxy and --no-proxy exclude each other";
-    QTest::newRow("no value") << QStringList{"--proxy"} << "proxy";
+    QTest::newRow("no value") << QStringList{"--proxy"} << "Missing value after '--proxy'";
 }
 
 void TestQueryProxy::badProxyOption()

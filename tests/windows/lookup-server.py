@@ -3,8 +3,9 @@
 
 Every path answers with a result page in GBK whose visible text holds a snippet for the city
 asked for (?wd=), between markup and styles that hide text, so that the line shows the page
-was decoded, parsed and styled, not just searched for a string. Prints the port it listens on,
-then serves until killed. Usage: lookup-server.py [--tls CERTIFICATE KEY]
+was decoded, parsed and styled, not just searched for a string. Asked as a proxy (the target in
+absolute form), it answers the same and names the target on stderr. Prints the port it listens
+on, then serves until killed. Usage: lookup-server.py [--tls CERTIFICATE KEY]
 """
 import http.server
 import ssl
@@ -35,7 +36,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def log_message(self, *args):
-        pass
+        # A request in absolute form came to it as a proxy: named on stderr, for the test to see
+        # that the program went through it.
+        if self.path.startswith("http://"):
+            print(self.path, file=sys.stderr, flush=True)
 
 
 def main():

@@ -3,7 +3,8 @@
 # a fresh prefix, the installed window started under Xvfb with Qt's windows platform, looked at
 # through Win32 calls and driven through the X server and the clipboard, a city looked up with the installed brisvane-query.exe
 # over http and https (the test authority trusted through the Windows root store) and compared
-# with the native build's line for the same page, then uninstalled.
+# with the native build's line for the same page, and through the proxy set in Internet
+# Options, then uninstalled.
 # Usage: wine-install-test.sh INSTALLER WINDOW_PROBE NATIVE_QUERY SOURCE_DIR WORK_DIR
 set -euo pipefail
 installer=$1 probe_exe=$2 native_query=$3 source_dir=$4 work=$5
@@ -145,6 +146,47 @@ probe trust 'C:\ca.der' || fail "the root store refused the test authority"
 start_server --tls "$tls/server.pem" "$tls/server.key"
 windows_lookup https
 cmp -s "$work/windows-http.txt" "$work/windows-https.txt" || fail "https gave another line than http"
+
+echo "--- behind the proxy set in Internet Options"
+# As a Windows user sets a fixed proxy and its bypass list (Settings, Network, Proxy): Windows
+# keeps them in the values wininet reads and in the DefaultConnectionSettings blob WinHTTP
+# reads, which is what Qt asks. The blob: version 0x46, a change counter, flags 3 (direct and a
+# proxy server), then the server, the bypass list and the (empty) configuration script, each
+# a length and its bytes, as DWORDs in little endian.
+internet='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+dword() { printf '%02x%02x%02x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24)); }
+counted() { dword ${#1}; printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+: >"$work/proxy.log" # emptied before each lookup, so written to at its end
+python3 "$source_dir/tests/windows/lookup-server.py" >"$work/proxy-port" 2>>"$work/proxy.log" &
+pids+=($!)
+for _ in $(seq 50); do [[ -s "$work/proxy-port" ]] && break; sleep 0.1; done
+proxy_server="127.0.0.1:$(cat "$work/proxy-port")"
+[[ "$proxy_server" != "127.0.0.1:" ]] || fail "the proxy did not start"
+"$wine" reg add "$internet" /v ProxyEnable /t REG_DWORD /d 1 /f >/dev/null 2>&1
+"$wine" reg add "$internet" /v ProxyServer /d "$proxy_server" /f >/dev/null 2>&1
+"$wine" reg add "$internet" /v ProxyOverride /d '<local>' /f >/dev/null 2>&1
+"$wine" reg add "$internet\Connections" /v DefaultConnectionSettings /t REG_BINARY \
+    /d "$(dword 0x46)$(dword 1)$(dword 3)$(counted "$proxy_server")$(counted '<local>')$(dword 0)$(printf '0%.0s' $(seq 64))" \
+    /f >/dev/null 2>&1 || fail "could not set the proxy in the registry"
+timeout 120 wineserver -w
+start_server
+proxy_lookup() { # HOST NAME: 北京 looked up at HOST on the lookup server, into proxy-NAME.txt
+    : >"$work/proxy.log"
+    timeout 60 "$wine" 'C:\Program Files\Brisvane\brisvane-query.exe' --interval 0 \
+        --search-address "http://$1:$port/s?wd=" 北京 >"$work/proxy-$2.txt" \
+        2>"$work/proxy-$2.err" || fail "brisvane-query.exe failed at $1: $(cat "$work/proxy-$2.err")"
+    cmp -s "$work/windows-http.txt" "$work/proxy-$2.txt" || fail "another line at $1"
+}
+# 0.0.0.0 is an address but not a loopback one (Qt sends none to a proxy): through it.
+proxy_lookup 0.0.0.0 through
+grep -q "^http://0.0.0.0:$port/s?wd=" "$work/proxy.log" ||
+    fail "the lookup did not go through the proxy of Internet Options: $(cat "$work/proxy.log")"
+# A name without a dot is <local>: around it.
+proxy_lookup localhost around
+[[ ! -s "$work/proxy.log" ]] || fail "<local> went through the proxy: $(cat "$work/proxy.log")"
+"$wine" reg add "$internet" /v ProxyEnable /t REG_DWORD /d 0 /f >/dev/null 2>&1
+"$wine" reg delete "$internet\Connections" /v DefaultConnectionSettings /f >/dev/null 2>&1
+echo "Internet Options' proxy: through it to 0.0.0.0, around it to localhost (<local>)"
 
 echo "--- uninstall"
 timeout 120 "$wine" 'C:\Program Files\Brisvane\Uninstall.exe' /S || fail "the uninstaller failed"
