@@ -87,12 +87,21 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
         QStringLiteral("no-proxy"),
         QStringLiteral("Use no proxy at all, whatever the system's settings say. (Not curl's "
                        "--noproxy, which lists hosts to reach directly: for that, set no_proxy.)"));
+    const QCommandLineOption cookiesFromBrowser(
+        QStringLiteral("cookies-from-browser"),
+        QStringLiteral("First take the search service's cookies (its host's and its parent "
+                       "domains', nothing else) from BROWSER (%1) into the profile: from the "
+                       "PROFILE named, by its name or folder, else the browser's default one. "
+                       "For when the service asks for verification: pass it once in that "
+                       "browser, then import. Without CITY, only imports.")
+            .arg(supportedBrowsers().join(QStringLiteral(", "))),
+        QStringLiteral("BROWSER[:PROFILE]"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
-    parser.addOptions({json, timeout, interval, searchAddress, profile, privateProfile, proxy,
-                       noProxy, help, version});
+    parser.addOptions({json, timeout, interval, searchAddress, profile, privateProfile,
+                       cookiesFromBrowser, proxy, noProxy, help, version});
     parser.addPositionalArgument(QStringLiteral("CITY"), QStringLiteral("City names, as typed."),
                                  QStringLiteral("CITY..."));
 
@@ -139,6 +148,12 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("--profile wants a folder."));
     }
     options.privateProfile = parser.isSet(privateProfile);
+    if (parser.isSet(cookiesFromBrowser)) {
+        const auto choice = parseBrowserChoice(parser.value(cookiesFromBrowser));
+        if (const auto *problem = std::get_if<QString>(&choice))
+            return usageError(QStringLiteral("--cookies-from-browser: %1.").arg(*problem));
+        options.cookiesFromBrowser = std::get<BrowserChoice>(choice);
+    }
 
     if (parser.isSet(proxy) && parser.isSet(noProxy))
         return usageError(QStringLiteral("--proxy and --no-proxy exclude each other."));
@@ -166,7 +181,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     }
 
     options.cities = parser.positionalArguments();
-    if (options.cities.isEmpty())
+    if (options.cities.isEmpty() && !options.cookiesFromBrowser)
         return usageError(QStringLiteral("Name at least one city."));
     for (qsizetype i = 0; i < options.cities.size(); ++i) {
         if (options.cities.at(i).isEmpty())

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "BrowserCookieImport.h"
 #include "ProxyChoice.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What the command line asks for. Parsing is pure: it prints nothing and never exits, so the
 // caller decides what goes to which stream and with which exit status.
@@ -17,6 +20,8 @@ struct QueryOptions
     // after another takes a few seconds for each; a faster burst is what earns the service's
     // verification page.
     int intervalMs = 3000;
+    // --cookies-from-browser: the search service's cookies are taken from this browser first.
+    std::optional<BrowserChoice> cookiesFromBrowser;
     QString profileDirectory;    // empty: the user's own
     bool privateProfile = false; // nothing is read from or kept on disk
     ProxyChoice proxy;           // --proxy or --no-proxy, else the system's

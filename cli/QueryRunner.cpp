@@ -1,12 +1,23 @@
 #include "QueryRunner.h"
 
+#include "BrowserCookieImport.h"
 #include "BrowserProfile.h"
 #include "CityLookup.h"
 #include "ConsoleOutput.h"
 #include "OutcomeFormat.h"
+#include "ProfileCookieJar.h"
 #include "SearchAddress.h"
 
+#include <QUrl>
+
 namespace {
+
+void writeLine(std::FILE *stream, const QString &line)
+{
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    WriteText(stream, std::string_view(bytes.constData(), size_t(bytes.size())));
+    std::fflush(stream);
+}
 
 QString profileDirectory(const QueryOptions &options)
 {
@@ -30,7 +41,41 @@ QueryRunner::QueryRunner(QueryOptions options, RendererPool *renderers, std::FIL
 
 void QueryRunner::start()
 {
-    startNext();
+    if (m_options.cookiesFromBrowser && !importCookies())
+        emit finished(1);
+    else if (m_options.cities.isEmpty())
+        emit finished(0);
+    else
+        startNext();
+}
+
+// The search service's cookies from the user's browser, merged into the profile and saved before
+// any search. False, with a line on stderr, when they could not be: the profile is as it was.
+bool QueryRunner::importCookies()
+{
+    const BrowserChoice &choice = *m_options.cookiesFromBrowser;
+    const QString host = QUrl(m_options.searchAddress).host();
+    auto read = readBrowserCookies(choice, host, QDateTime::currentDateTimeUtc());
+    if (const auto *failure = std::get_if<ImportFailure>(&read)) {
+        writeLine(m_err, QStringLiteral("brisvane-query: cookies from %1: %2")
+                             .arg(choice.browser, failure->message));
+        return false;
+    }
+    BrowserCookies &cookies = std::get<BrowserCookies>(read);
+    const int imported = mergeBrowserCookies(*m_profile->cookieJar(), cookies, host);
+    if (!m_profile->save()) {
+        writeLine(m_err, QStringLiteral("brisvane-query: cookies from %1: the profile could not "
+                                        "be saved, so none were imported")
+                             .arg(choice.browser));
+        return false;
+    }
+    // Without cities the summary is the output; with them, stdout keeps to result lines.
+    const QString summary = importSummary(cookies, imported, host);
+    if (m_options.cities.isEmpty())
+        writeLine(m_out, summary);
+    else
+        writeLine(m_err, QStringLiteral("brisvane-query: ") + summary);
+    return true;
 }
 
 void QueryRunner::startNext()

@@ -33,6 +33,7 @@ signals:
     void finished(int exitCode);
 
 private:
+    bool importCookies();
     void startNext();
     void onLookupFinished(const LookupOutcome &outcome);
     void write(const LookupOutcome &outcome);

@@ -43,11 +43,11 @@ function(brisvane_deploy_runtime)
     endif()
     install(FILES $<TARGET_RUNTIME_DLLS:brisvane> DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-    # zlib, brotli and zstd, when they are DLLs: FindZLIB and pkg-config name only their
+    # zlib, brotli, zstd and SQLite, when they are DLLs: FindZLIB and pkg-config name only their
     # import libraries, so the DLLs are looked for where their packages put them.
     set(dll_folders ${ZLIB_INCLUDE_DIR}/../bin ${ZLIB_INCLUDE_DIR}/../lib
-        ${BROTLIDEC_PREFIX}/bin ${ZSTD_PREFIX}/bin)
-    foreach(dll zlib1 libbrotlidec libbrotlicommon libzstd)
+        ${BROTLIDEC_PREFIX}/bin ${ZSTD_PREFIX}/bin ${SQLITE3_PREFIX}/bin)
+    foreach(dll zlib1 libbrotlidec libbrotlicommon libzstd libsqlite3-0)
         find_file(BRISVANE_${dll}_DLL NAMES ${dll}.dll PATHS ${dll_folders} NO_DEFAULT_PATH
                   NO_CMAKE_FIND_ROOT_PATH)
         if(BRISVANE_${dll}_DLL)

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev libbrotli-dev libzstd-dev
+    libsqlite3-dev libssl-dev
     fonts-wqy-microhei qt6-translations-l10n
 )
 if [[ "${1:-}" == "--test" ]]; then
