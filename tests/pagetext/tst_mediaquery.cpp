@@ -127,7 +127,7 @@ void TestMediaQuery::applies_data()
         {"unknown or true", "(frobnicate) or (color)", true},
         {"unknown and true", "(frobnicate) and (color)", false},
         {"function", "screen and foo(bar)", false},
-        {"unclosed bracket", "(min-width: 1px", false},
+        {"bracket the end closes", "(min-width: 1px", true},
         {"stray closing bracket", "screen)", false},
     };
     for (const auto &row : rows)

@@ -1,8 +1,9 @@
 #include "CssDeclarations.h"
 
-#include "CssText.h"
 #include "HtmlNodes.h"
 #include "WorkCounter.h"
+
+#include <QByteArray>
 
 #include <optional>
 
@@ -119,66 +120,86 @@ constexpr Keyword<CssProperty> kProperties[] = {
     {"content", CssProperty::Content},
 };
 
-// Collapses inner runs of white space, so "inline  flex" finds its keyword.
-QByteArray normalizedValue(QByteArrayView value)
+using Kind = CssToken::Kind;
+
+// The words of a keyword value, one space between them, so that "inline  flex" finds its
+// keyword; empty when anything but names is in it. A lone word is viewed, not copied.
+QByteArrayView keywordValue(CssTokenRange value, QByteArray &joined)
 {
-    QByteArray out;
-    bool space = false;
-    for (const char c : value) {
-        if (isAsciiWhitespace(c)) {
-            space = true;
+    if (value.first + 1 == value.last && value.first->is(Kind::Ident))
+        return value.first->value;
+    for (const CssToken &token : value) {
+        if (token.is(Kind::Whitespace))
             continue;
-        }
-        if (space && !out.isEmpty())
-            out += ' ';
-        space = false;
-        out += c;
+        if (!token.is(Kind::Ident))
+            return {};
+        if (!joined.isEmpty())
+            joined += ' ';
+        joined += token.value;
     }
-    return out;
+    return joined;
 }
 
 // The value of `content`, told apart only as far as the box goes; other values are invalid.
-std::optional<CssContent> contentValue(QByteArrayView value)
+std::optional<CssContent> contentValue(CssTokenRange value)
 {
-    if (value == "none" || value == "normal")
-        return CssContent::None;
-    if (value == "\"\"" || value == "''" || value == "no-open-quote" || value == "no-close-quote")
-        return CssContent::Empty;
-    static constexpr const char *kStarts[] = {
-        "\"",         "'",          "url(",       "counter(",
-        "counters(",  "attr(",      "image-set(", "linear-gradient(",
-        "open-quote", "close-quote"};
-    for (const char *start : kStarts) {
-        if (value.startsWith(start))
+    const CssToken &first = *value.first;
+    const bool alone = first.afterComponent() == value.last;
+    if (first.is(Kind::Ident)) {
+        if (alone && (equalsIgnoringAsciiCase(first.value, "none") ||
+                      equalsIgnoringAsciiCase(first.value, "normal")))
+            return CssContent::None;
+        if (alone && (equalsIgnoringAsciiCase(first.value, "no-open-quote") ||
+                      equalsIgnoringAsciiCase(first.value, "no-close-quote")))
+            return CssContent::Empty;
+        if (equalsIgnoringAsciiCase(first.value, "open-quote") ||
+            equalsIgnoringAsciiCase(first.value, "close-quote"))
             return CssContent::Text;
+        return std::nullopt;
+    }
+    if (first.is(Kind::String))
+        return alone && first.value.isEmpty() ? CssContent::Empty : CssContent::Text;
+    if (first.is(Kind::Url))
+        return CssContent::Text;
+    if (first.is(Kind::Function)) {
+        static constexpr const char *kFunctions[] = {"url",  "counter",   "counters",
+                                                     "attr", "image-set", "linear-gradient"};
+        for (const char *function : kFunctions) {
+            if (equalsIgnoringAsciiCase(first.value, function))
+                return CssContent::Text;
+        }
     }
     return std::nullopt;
 }
 
-// https://drafts.csswg.org/css-syntax-3/#consume-declaration: name, colon, value, and
-// !important at its end (https://drafts.csswg.org/css-cascade-4/#importance).
-std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
+// https://drafts.csswg.org/css-syntax-3/#consume-declaration: a name, a colon, the value, and
+// "!" "important" as its last two tokens (https://drafts.csswg.org/css-cascade-4/#importance).
+std::optional<CssDeclaration> parseDeclaration(CssTokenRange tokens)
 {
-    // The searches and trims below each read the declaration at most once.
-    WorkCounter::add(text.size());
-    const qsizetype colon = text.indexOf(':');
-    if (colon < 0)
+    const CssToken *name = skipCssWhitespace(tokens.first, tokens.last);
+    if (name == tokens.last || !name->is(Kind::Ident))
         return std::nullopt;
-    const std::optional<CssProperty> property =
-        lookup(kProperties, trimmedAscii(text.first(colon)));
+    const std::optional<CssProperty> property = lookup(kProperties, name->value);
     if (!property)
+        return std::nullopt;
+    const CssToken *colon = skipCssWhitespace(name + 1, tokens.last);
+    if (colon == tokens.last || !colon->is(Kind::Colon))
         return std::nullopt;
 
     CssDeclaration declaration{*property};
-    QByteArrayView value = trimmedAscii(text.sliced(colon + 1));
-    const qsizetype bang = value.lastIndexOf('!');
-    if (bang >= 0) {
-        if (!equalsIgnoringAsciiCase(trimmedAscii(value.sliced(bang + 1)), "important"))
-            return std::nullopt;
-        declaration.important = true;
-        value = trimmedAscii(value.first(bang));
+    CssTokenRange value = CssTokenRange{colon + 1, tokens.last}.trimmed();
+    if (!value.empty() && value.last[-1].is(Kind::Ident) &&
+        equalsIgnoringAsciiCase(value.last[-1].value, "important")) {
+        const CssTokenRange before = CssTokenRange{value.first, value.last - 1}.trimmed();
+        if (!before.empty() && before.last[-1].isDelim('!')) {
+            declaration.important = true;
+            value = CssTokenRange{before.first, before.last - 1}.trimmed();
+        }
     }
-    const QByteArray word = normalizedValue(value);
+    if (value.empty())
+        return std::nullopt;
+    QByteArray joined;
+    const QByteArrayView word = keywordValue(value, joined);
     if (const std::optional<CssKeyword> wide = lookup(kWideKeywords, word)) {
         declaration.keyword = *wide;
         return declaration;
@@ -211,7 +232,7 @@ std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
             parsed = std::uint8_t(*outOfFlow);
         break;
     case CssProperty::Content:
-        if (const auto content = contentValue(word))
+        if (const auto content = contentValue(value))
             parsed = std::uint8_t(*content);
         break;
     }
@@ -223,13 +244,26 @@ std::optional<CssDeclaration> parseDeclaration(QByteArrayView text)
 
 } // namespace
 
-// https://drafts.csswg.org/css-syntax-3/#parse-list-of-declarations, split at the semicolons
-// outside brackets; a declaration not understood is dropped, the others stand.
-std::vector<CssDeclaration> parseCssDeclarations(QByteArrayView block)
+// https://drafts.csswg.org/css-syntax-3/#consume-block-contents: a declaration ends at a
+// semicolon; the tokens before a {}-block make a nested rule with it, which this engine
+// drops. A declaration not understood is dropped; the others stand.
+std::vector<CssDeclaration> parseCssDeclarations(CssTokenRange block)
 {
     std::vector<CssDeclaration> declarations;
-    for (const QByteArrayView part : splitCssTopLevel(block, ';', "()"))
-        if (auto declaration = parseDeclaration(part))
-            declarations.push_back(*declaration);
+    const CssToken *start = block.first;
+    for (const CssToken *token = block.first; token != block.last;) {
+        WorkCounter::add();
+        const CssToken *next = token->afterComponent();
+        if (token->is(Kind::Semicolon) || token->is(Kind::OpenCurly)) {
+            if (token->is(Kind::Semicolon)) {
+                if (auto declaration = parseDeclaration({start, token}))
+                    declarations.push_back(*declaration);
+            }
+            start = next;
+        }
+        token = next;
+    }
+    if (auto declaration = parseDeclaration({start, block.last}))
+        declarations.push_back(*declaration);
     return declarations;
 }

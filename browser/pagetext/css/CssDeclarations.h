@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ComputedStyle.h"
-
-#include <QByteArrayView>
+#include "CssTokenizer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,5 +50,6 @@ struct CssDeclaration
     bool important = false;
 };
 
-// Parses "display: none; color: red !important"; comments must be removed first.
-std::vector<CssDeclaration> parseCssDeclarations(QByteArrayView block);
+// Parses the tokens of "display: none; color: red !important", a rule's block or a style
+// attribute.
+std::vector<CssDeclaration> parseCssDeclarations(CssTokenRange block);

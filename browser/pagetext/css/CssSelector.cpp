@@ -6,7 +6,7 @@
 #include "CssSelector.h"
 
 #include "CssStringMatch.h"
-#include "CssText.h"
+#include "CssWords.h"
 #include "HtmlNodes.h"
 #include "WorkCounter.h"
 
@@ -50,7 +50,8 @@ bool nthMatches(int a, int b, int position)
 {
     if (a == 0)
         return position == b;
-    const int offset = position - b;
+    // In 64 bits: B may be as far from the position as int goes.
+    const std::int64_t offset = std::int64_t(position) - b;
     return offset % a == 0 && offset / a >= 0;
 }
 

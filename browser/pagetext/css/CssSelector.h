@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 
 #include "CssMatchContext.h"
+#include "CssTokenizer.h"
 
 #include "HtmlNodes.h"
 
@@ -95,7 +96,7 @@ struct CssSelector
 // Parses a selector list ("h1, .menu > li a", "p::after"). Selectors this parser cannot read,
 // and those that can never match a page without script or pointer (":hover", "::selection"),
 // are left out; the others stand.
-std::vector<CssSelector> parseCssSelectorList(QByteArrayView text);
+std::vector<CssSelector> parseCssSelectorList(CssTokenRange tokens);
 
 // Whether the element matches. Class and id names compare case-insensitively in quirks mode.
 bool cssSelectorMatches(const CssSelector &selector, const HtmlNode *element,

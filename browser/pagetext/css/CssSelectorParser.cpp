@@ -1,12 +1,14 @@
-// Reading selector text into CssSelector.
+// Reading selector tokens into CssSelector, by the grammar of
+// https://drafts.csswg.org/selectors-4/#grammar.
 #include "CssSelector.h"
 
 #include "AsciiText.h"
-#include "CssText.h"
+#include "CssTokenizer.h"
 #include "HtmlNodes.h"
 #include "WorkCounter.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -16,173 +18,61 @@ namespace {
 constexpr size_t kMaxCompounds = 32;
 constexpr int kMaxNesting = 4;
 
-std::string lowered(std::string text)
+using Kind = CssToken::Kind;
+
+std::string lowered(QByteArrayView text)
 {
-    for (char &c : text)
+    std::string out(text.data(), size_t(text.size()));
+    for (char &c : out)
         c = toLowerAscii(c);
-    return text;
+    return out;
 }
 
-constexpr bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool isNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-void appendUtf8(std::string &out, char32_t codePoint)
-{
-    if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        codePoint = 0xFFFD;
-    if (codePoint < 0x80) {
-        out += char(codePoint);
-    } else if (codePoint < 0x800) {
-        out += char(0xC0 | (codePoint >> 6));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += char(0xE0 | (codePoint >> 12));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else {
-        out += char(0xF0 | (codePoint >> 18));
-        out += char(0x80 | ((codePoint >> 12) & 0x3F));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    }
-}
-
-// Reads selector text left to right; every read either consumes input or fails.
+// Reads selector tokens left to right; every read either consumes a token or fails.
 class SelectorReader
 {
 public:
-    explicit SelectorReader(QByteArrayView text) : m_text(text) {}
+    explicit SelectorReader(CssTokenRange tokens) : m_at(tokens.first), m_end(tokens.last) {}
 
-    // Each loop of the reader asks this once per byte it takes: the step counter sees them.
+    // Each loop of the reader asks this once per token it takes: the step counter sees them.
     bool atEnd() const
     {
         WorkCounter::add();
-        return m_pos >= m_text.size();
+        return m_at == m_end;
     }
-    char peek(qsizetype ahead = 0) const
+    bool is(Kind kind) const { return m_at != m_end && m_at->is(kind); }
+    bool isDelim(char c) const { return m_at != m_end && m_at->isDelim(c); }
+    bool isIdent(const char *name) const
     {
-        return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : '\0';
+        return is(Kind::Ident) && equalsIgnoringAsciiCase(m_at->value, name);
     }
-    void skipWhitespace()
+    const CssToken &peek() const { return *m_at; }
+    // The token at hand with its block, if it opens one.
+    const CssToken &take()
     {
-        while (!atEnd() && isAsciiWhitespace(peek()))
-            ++m_pos;
+        const CssToken &token = *m_at;
+        m_at = m_at->afterComponent();
+        return token;
     }
-    bool skipped(char c)
+    bool skipped(Kind kind)
     {
-        if (peek() != c)
+        if (!is(kind))
             return false;
-        ++m_pos;
+        take();
         return true;
     }
-
-    // An identifier with its escapes resolved, or nothing.
-    std::optional<std::string> identifier()
+    bool skippedDelim(char c)
     {
-        std::string out;
-        while (!atEnd()) {
-            const char c = peek();
-            if (c == '\\') {
-                if (!escape(out))
-                    return std::nullopt;
-            } else if (isNameChar(c)) {
-                out += c;
-                ++m_pos;
-            } else {
-                break;
-            }
-        }
-        if (out.empty())
-            return std::nullopt;
-        return out;
+        if (!isDelim(c))
+            return false;
+        take();
+        return true;
     }
-
-    std::optional<std::string> quotedString()
-    {
-        const char quote = peek();
-        ++m_pos;
-        std::string out;
-        while (!atEnd()) {
-            const char c = peek();
-            if (c == quote) {
-                ++m_pos;
-                return out;
-            }
-            if (c == '\\') {
-                if (peek(1) == '\n') {
-                    m_pos += 2;
-                    continue;
-                }
-                if (!escape(out))
-                    return std::nullopt;
-                continue;
-            }
-            if (c == '\n')
-                return std::nullopt;
-            out += c;
-            ++m_pos;
-        }
-        return std::nullopt;
-    }
-
-    // The raw text up to the parenthesis that closes one already read.
-    std::optional<QByteArrayView> parenthesized()
-    {
-        const qsizetype start = m_pos;
-        int depth = 1;
-        char quote = 0;
-        for (; !atEnd(); ++m_pos) {
-            const char c = peek();
-            if (quote) {
-                if (c == '\\')
-                    ++m_pos;
-                else if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                const QByteArrayView inside = m_text.sliced(start, m_pos - start);
-                ++m_pos;
-                return inside;
-            }
-        }
-        return std::nullopt;
-    }
+    void skipWhitespace() { m_at = skipCssWhitespace(m_at, m_end); }
 
 private:
-    bool escape(std::string &out)
-    {
-        ++m_pos; // the backslash
-        if (atEnd() || peek() == '\n')
-            return false;
-        if (isHexDigit(peek())) {
-            char32_t codePoint = 0;
-            for (int digits = 0; digits < 6 && isHexDigit(peek()); ++digits, ++m_pos) {
-                const char c = toLowerAscii(peek());
-                codePoint = codePoint * 16 + char32_t(c <= '9' ? c - '0' : c - 'a' + 10);
-            }
-            if (isAsciiWhitespace(peek()))
-                ++m_pos;
-            appendUtf8(out, codePoint);
-        } else {
-            out += peek();
-            ++m_pos;
-        }
-        return true;
-    }
-
-    QByteArrayView m_text;
-    qsizetype m_pos = 0;
+    const CssToken *m_at;
+    const CssToken *m_end;
 };
 
 struct Specificity
@@ -203,61 +93,106 @@ struct Specificity
 std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &specificity,
                                          int nesting, CssPseudoElement *pseudoElement = nullptr);
 
-// "odd", "even", "3", "2n+1", "-n+3".
-std::optional<std::pair<int, int>> parseNth(QByteArrayView text)
+int clampedInt(double number)
 {
-    QByteArray compact;
-    WorkCounter::add(text.size());
-    for (const char c : text) {
-        if (!isAsciiWhitespace(c))
-            compact += toLowerAscii(c);
-    }
-    if (compact == "odd")
-        return std::pair(2, 1);
-    if (compact == "even")
-        return std::pair(2, 0);
-    const qsizetype n = compact.indexOf('n');
-    bool ok = true;
-    if (n < 0) {
-        const int b = compact.toInt(&ok);
-        return ok ? std::optional(std::pair(0, b)) : std::nullopt;
-    }
-    const QByteArray aText = compact.first(n);
-    int a = 1;
-    if (aText == "-")
-        a = -1;
-    else if (!aText.isEmpty() && aText != "+")
-        a = aText.toInt(&ok);
-    if (!ok)
+    return int(std::clamp(number, double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
+
+// Whether the token is an <integer> with (or without) a sign, as An+B tells them apart.
+bool isInteger(const SelectorReader &reader, bool withSign)
+{
+    return reader.is(Kind::Number) && reader.peek().integer && reader.peek().hasSign == withSign;
+}
+
+// An+B: "odd", "even", "3", "2n+1", "-n + 3", as
+// https://drafts.csswg.org/css-syntax-3/#anb-production reads them from tokens.
+std::optional<std::pair<int, int>> parseNth(CssTokenRange tokens)
+{
+    SelectorReader reader(tokens.trimmed());
+    if (reader.atEnd())
         return std::nullopt;
-    const QByteArray bText = compact.sliced(n + 1);
-    int b = 0;
-    if (!bText.isEmpty()) {
-        if (bText[0] != '+' && bText[0] != '-')
+    std::pair<int, int> ab;
+    if (reader.isIdent("odd") || reader.isIdent("even") ||
+        (reader.is(Kind::Number) && reader.peek().integer)) {
+        // ↪ odd, even, <integer>
+        const CssToken &token = reader.take();
+        if (token.is(Kind::Number))
+            ab = {0, clampedInt(token.number)};
+        else
+            ab = {2, equalsIgnoringAsciiCase(token.value, "odd") ? 1 : 0};
+        return reader.atEnd() ? std::optional(ab) : std::nullopt;
+    }
+    // ↪ <n-dimension> and its kin, -n..., '+'? n... (no white space after the '+'): A, and
+    // what follows the "n" in its own token: nothing, "-", or "-" and B's digits.
+    QByteArrayView nToken;
+    if (reader.is(Kind::Dimension) && reader.peek().integer) {
+        ab.first = clampedInt(reader.peek().number);
+        nToken = reader.take().value;
+    } else {
+        const bool plus = reader.skippedDelim('+');
+        if (!reader.is(Kind::Ident))
             return std::nullopt;
-        b = bText.sliced(bText[0] == '+' ? 1 : 0).toInt(&ok);
+        nToken = reader.take().value;
+        ab.first = 1;
+        if (!plus && nToken.startsWith('-')) {
+            ab.first = -1;
+            nToken = nToken.sliced(1);
+        }
     }
-    if (!ok)
+    if (nToken.isEmpty() || toLowerAscii(nToken[0]) != 'n')
         return std::nullopt;
-    return std::pair(a, b);
+    const QByteArrayView afterN = nToken.sliced(1);
+    reader.skipWhitespace();
+    if (afterN.isEmpty()) {
+        if (isInteger(reader, true)) {
+            // ↪ ... <signed-integer>
+            ab.second = clampedInt(reader.take().number);
+        } else if (reader.isDelim('+') || reader.isDelim('-')) {
+            // ↪ ... ['+' | '-'] <signless-integer>
+            const bool minus = reader.take().delim == '-';
+            reader.skipWhitespace();
+            if (!isInteger(reader, false))
+                return std::nullopt;
+            ab.second = clampedInt(reader.take().number) * (minus ? -1 : 1);
+        }
+    } else if (afterN == "-") {
+        // ↪ <ndash-dimension> <signless-integer>, n- <signless-integer>
+        if (!isInteger(reader, false))
+            return std::nullopt;
+        ab.second = -clampedInt(reader.take().number);
+    } else {
+        // ↪ <ndashdigit-dimension>, <ndashdigit-ident>, <dashndashdigit-ident>
+        if (afterN[0] != '-' || afterN.size() == 1)
+            return std::nullopt;
+        double digits = 0;
+        for (const char c : afterN.sliced(1)) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            digits = std::min(digits * 10 + (c - '0'), 1e10);
+        }
+        ab.second = -clampedInt(digits);
+    }
+    reader.skipWhitespace();
+    return reader.atEnd() ? std::optional(ab) : std::nullopt;
 }
 
 // A comma-separated list of compound selectors, for :not() and :is(). With `relations`, for
 // :has(), each may start with the combinator that relates it to the element.
 std::optional<std::vector<CssCompound>>
-parseCompoundList(QByteArrayView text, Specificity &specificity, int nesting,
+parseCompoundList(CssTokenRange tokens, Specificity &specificity, int nesting,
                   std::vector<CssCombinator> *relations = nullptr)
 {
     std::vector<CssCompound> compounds;
     Specificity highest;
-    SelectorReader reader(text);
-    for (;;) {
+    for (const CssTokenRange part : tokens.split(Kind::Comma)) {
+        SelectorReader reader(part);
         reader.skipWhitespace();
         if (relations) {
-            relations->push_back(reader.skipped('>')   ? CssCombinator::Child
-                                 : reader.skipped('+') ? CssCombinator::NextSibling
-                                 : reader.skipped('~') ? CssCombinator::SubsequentSibling
-                                                       : CssCombinator::Descendant);
+            relations->push_back(reader.skippedDelim('>')   ? CssCombinator::Child
+                                 : reader.skippedDelim('+') ? CssCombinator::NextSibling
+                                 : reader.skippedDelim('~') ? CssCombinator::SubsequentSibling
+                                                            : CssCombinator::Descendant);
             reader.skipWhitespace();
         }
         Specificity own;
@@ -269,9 +204,7 @@ parseCompoundList(QByteArrayView text, Specificity &specificity, int nesting,
             std::tie(highest.ids, highest.classes, highest.types))
             highest = own;
         reader.skipWhitespace();
-        if (reader.atEnd())
-            break;
-        if (!reader.skipped(','))
+        if (!reader.atEnd())
             return std::nullopt;
     }
     specificity += highest;
@@ -292,14 +225,10 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
                       int nesting)
 {
     using Kind = CssPseudoClass::Kind;
-    const std::optional<std::string> name = reader.identifier();
-    if (!name)
-        return false;
-    const std::string lower = lowered(*name);
-    if (reader.skipped('(')) {
-        const std::optional<QByteArrayView> argument = reader.parenthesized();
-        if (!argument)
-            return false;
+    if (reader.is(CssToken::Kind::Function)) {
+        const CssToken &function = reader.take();
+        const std::string lower = lowered(function.value);
+        const CssTokenRange argument = CssTokenRange::inside(&function);
         struct Functional
         {
             const char *name;
@@ -313,7 +242,7 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
         };
         for (const Functional &nth : kNth) {
             if (lower == nth.name) {
-                const auto ab = parseNth(*argument);
+                const auto ab = parseNth(argument);
                 if (!ab)
                     return false;
                 compound.pseudoClasses.push_back({nth.kind, ab->first, ab->second, {}, {}});
@@ -326,7 +255,7 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
         if (lower == "not" || lower == "is" || lower == "where" || lower == "matches" ||
             lower == "-webkit-any") {
             Specificity inner;
-            auto arguments = parseCompoundList(*argument, inner, nesting + 1);
+            auto arguments = parseCompoundList(argument, inner, nesting + 1);
             if (!arguments)
                 return false;
             if (lower != "where")
@@ -337,7 +266,7 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
         }
         if (lower == "has") {
             std::vector<CssCombinator> relations;
-            auto arguments = parseCompoundList(*argument, specificity, nesting + 1, &relations);
+            auto arguments = parseCompoundList(argument, specificity, nesting + 1, &relations);
             // :has() inside :has() is not allowed.
             if (!arguments || std::any_of(arguments->begin(), arguments->end(), hasHas))
                 return false;
@@ -347,6 +276,9 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
         }
         return false;
     }
+    if (!reader.is(CssToken::Kind::Ident))
+        return false;
+    const std::string lower = lowered(reader.take().value);
     struct Simple
     {
         const char *name;
@@ -374,16 +306,17 @@ bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity
     return false;
 }
 
-bool parseAttribute(SelectorReader &reader, CssAttributeCondition &condition)
+// The inside of [name], [name=value], [name~="value" i] and the other operators.
+bool parseAttribute(CssTokenRange tokens, CssAttributeCondition &condition)
 {
     using Operator = CssAttributeCondition::Operator;
+    SelectorReader reader(tokens);
     reader.skipWhitespace();
-    const std::optional<std::string> name = reader.identifier();
-    if (!name)
+    if (!reader.is(Kind::Ident))
         return false;
-    condition.name = lowered(*name);
+    condition.name = lowered(reader.take().value);
     reader.skipWhitespace();
-    if (reader.skipped(']'))
+    if (reader.atEnd())
         return true;
     static constexpr struct
     {
@@ -395,53 +328,38 @@ bool parseAttribute(SelectorReader &reader, CssAttributeCondition &condition)
     };
     condition.op = Operator::Equals;
     for (const auto &candidate : kOperators) {
-        if (reader.peek() == candidate.prefix && reader.peek(1) == '=') {
+        if (reader.skippedDelim(candidate.prefix)) {
             condition.op = candidate.op;
-            reader.skipped(candidate.prefix);
             break;
         }
     }
-    if (!reader.skipped('='))
+    // The '=' follows the operator's first character with nothing between.
+    if (!reader.skippedDelim('='))
         return false;
     reader.skipWhitespace();
-    std::optional<std::string> value;
-    if (reader.peek() == '"' || reader.peek() == '\'')
-        value = reader.quotedString();
-    else
-        value = reader.identifier();
-    if (!value)
+    if (!reader.is(Kind::String) && !reader.is(Kind::Ident))
         return false;
-    condition.value = *value;
+    const QByteArrayView value = reader.take().value;
+    condition.value.assign(value.data(), size_t(value.size()));
     reader.skipWhitespace();
-    if (reader.peek() == 'i' || reader.peek() == 'I' || reader.peek() == 's' ||
-        reader.peek() == 'S') {
-        condition.ignoreCase = toLowerAscii(reader.peek()) == 'i';
-        reader.skipped(reader.peek());
+    if (reader.isIdent("i") || reader.isIdent("s")) {
+        condition.ignoreCase = reader.isIdent("i");
+        reader.take();
         reader.skipWhitespace();
     }
-    return reader.skipped(']');
+    return reader.atEnd();
 }
 
 // ::before and ::after (also with one colon), which end a selector. Other pseudo-elements
 // are not read.
 std::optional<CssPseudoElement> parsePseudoElement(SelectorReader &reader)
 {
-    const std::optional<std::string> name = reader.identifier();
-    if (!name)
-        return std::nullopt;
-    const std::string lower = lowered(*name);
-    if (lower == "before")
-        return CssPseudoElement::Before;
-    if (lower == "after")
-        return CssPseudoElement::After;
+    if (reader.isIdent("before") || reader.isIdent("after")) {
+        const bool before = reader.isIdent("before");
+        reader.take();
+        return before ? CssPseudoElement::Before : CssPseudoElement::After;
+    }
     return std::nullopt;
-}
-
-// Whether ":before" or ":after" follows: the pseudo-elements written with one colon.
-bool pseudoElementAhead(const SelectorReader &reader)
-{
-    SelectorReader copy = reader;
-    return parsePseudoElement(copy) && copy.peek() != '(';
 }
 
 // With `pseudoElement`, a ::before or ::after may end the compound (the selector's last).
@@ -450,46 +368,39 @@ std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &sp
 {
     CssCompound compound;
     bool any = false;
-    if (reader.skipped('*')) {
+    if (reader.skippedDelim('*')) {
         any = true;
-    } else if (isNameChar(reader.peek()) || reader.peek() == '\\') {
-        const std::optional<std::string> tag = reader.identifier();
-        if (!tag)
-            return std::nullopt;
-        compound.tag = lowered(*tag);
+    } else if (reader.is(Kind::Ident)) {
+        compound.tag = lowered(reader.take().value);
         compound.tagId = htmlTagOf(compound.tag);
         ++specificity.types;
         any = true;
     }
-    if (reader.peek() == '|')
+    if (reader.isDelim('|'))
         return std::nullopt; // namespaces: not for HTML pages
     for (;;) {
-        const char c = reader.peek();
-        if (c == '#') {
-            reader.skipped('#');
-            const std::optional<std::string> id = reader.identifier();
-            if (!id)
+        if (reader.is(Kind::Hash)) {
+            const CssToken &hash = reader.take();
+            if (!hash.idHash)
                 return std::nullopt;
-            compound.ids.push_back(*id);
+            compound.ids.emplace_back(hash.value.data(), size_t(hash.value.size()));
             ++specificity.ids;
-        } else if (c == '.') {
-            reader.skipped('.');
-            const std::optional<std::string> name = reader.identifier();
-            if (!name)
+        } else if (reader.skippedDelim('.')) {
+            if (!reader.is(Kind::Ident))
                 return std::nullopt;
-            compound.classes.push_back(*name);
+            const QByteArrayView name = reader.take().value;
+            compound.classes.emplace_back(name.data(), size_t(name.size()));
             ++specificity.classes;
-        } else if (c == '[') {
-            reader.skipped('[');
+        } else if (reader.is(Kind::OpenSquare)) {
             CssAttributeCondition condition;
-            if (!parseAttribute(reader, condition))
+            if (!parseAttribute(CssTokenRange::inside(&reader.take()), condition))
                 return std::nullopt;
             compound.attributes.push_back(std::move(condition));
             ++specificity.classes;
-        } else if (c == ':') {
-            reader.skipped(':');
-            const bool doubleColon = reader.skipped(':');
-            if (doubleColon || pseudoElementAhead(reader)) {
+        } else if (reader.skipped(Kind::Colon)) {
+            // ::name, or :before and :after, the pseudo-elements written with one colon.
+            if (reader.skipped(Kind::Colon) || reader.isIdent("before") ||
+                reader.isIdent("after")) {
                 const std::optional<CssPseudoElement> generated = parsePseudoElement(reader);
                 if (!generated || !pseudoElement)
                     return std::nullopt;
@@ -510,11 +421,11 @@ std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &sp
     return compound;
 }
 
-std::optional<CssSelector> parseSelector(QByteArrayView text)
+std::optional<CssSelector> parseSelector(CssTokenRange tokens)
 {
     CssSelector selector;
     Specificity specificity;
-    SelectorReader reader(text);
+    SelectorReader reader(tokens);
     reader.skipWhitespace();
     for (;;) {
         std::optional<CssCompound> compound =
@@ -522,18 +433,18 @@ std::optional<CssSelector> parseSelector(QByteArrayView text)
         if (!compound || selector.compounds.size() >= kMaxCompounds)
             return std::nullopt;
         selector.compounds.push_back(std::move(*compound));
-        const bool space = isAsciiWhitespace(reader.peek());
+        const bool space = reader.is(Kind::Whitespace);
         reader.skipWhitespace();
         if (reader.atEnd())
             break;
         if (selector.pseudoElement != CssPseudoElement::None)
             return std::nullopt; // a pseudo-element ends the selector
         CssCombinator combinator = CssCombinator::Descendant;
-        if (reader.skipped('>'))
+        if (reader.skippedDelim('>'))
             combinator = CssCombinator::Child;
-        else if (reader.skipped('+'))
+        else if (reader.skippedDelim('+'))
             combinator = CssCombinator::NextSibling;
-        else if (reader.skipped('~'))
+        else if (reader.skippedDelim('~'))
             combinator = CssCombinator::SubsequentSibling;
         else if (!space)
             return std::nullopt;
@@ -548,11 +459,11 @@ std::optional<CssSelector> parseSelector(QByteArrayView text)
 
 } // namespace
 
-std::vector<CssSelector> parseCssSelectorList(QByteArrayView text)
+std::vector<CssSelector> parseCssSelectorList(CssTokenRange tokens)
 {
     std::vector<CssSelector> selectors;
-    for (const QByteArrayView part : splitCssTopLevel(text, ',', "()[]"))
-        if (auto selector = parseSelector(trimmedAscii(part)))
+    for (const CssTokenRange part : tokens.split(Kind::Comma))
+        if (auto selector = parseSelector(part.trimmed()))
             selectors.push_back(std::move(*selector));
     return selectors;
 }

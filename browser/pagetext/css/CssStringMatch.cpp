@@ -1,7 +1,7 @@
 #include "CssStringMatch.h"
 
 #include "AsciiText.h"
-#include "CssText.h"
+#include "CssWords.h"
 #include "WorkCounter.h"
 
 #include <algorithm>

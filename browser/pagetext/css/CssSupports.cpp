@@ -5,8 +5,9 @@
 
 #include "CssDeclarations.h"
 #include "CssSelector.h"
-#include "CssText.h"
 #include "HtmlNodes.h"
+
+#include <QByteArray>
 
 #include <algorithm>
 #include <optional>
@@ -74,51 +75,31 @@ constexpr std::string_view kOtherProperties[] = {
     "z-index",
 };
 
+using Kind = CssToken::Kind;
+
 class ConditionParser
 {
 public:
-    explicit ConditionParser(QByteArrayView text) : m_text(text) {}
+    explicit ConditionParser(CssTokenRange tokens) : m_at(tokens.first), m_end(tokens.last) {}
 
     // @supports <supports-condition> { ... }: the whole prelude is one condition.
     bool parse()
     {
         const std::optional<bool> result = condition(0);
         skipSpace();
-        return result.value_or(false) && m_pos == m_text.size();
+        return result.value_or(false) && m_at == m_end;
     }
 
 private:
-    void skipSpace()
-    {
-        while (m_pos < m_text.size() && isAsciiWhitespace(m_text[m_pos]))
-            ++m_pos;
-    }
+    void skipSpace() { m_at = skipCssWhitespace(m_at, m_end); }
 
-    // A keyword such as "not" followed by white space or a bracket.
+    // A keyword such as "not": an identifier ("not(" is a function, not the keyword).
     bool keyword(const char *word)
     {
-        const auto length = qsizetype(qstrlen(word));
-        if (m_pos + length >= m_text.size() ||
-            !equalsIgnoringAsciiCase(m_text.sliced(m_pos, length), word))
+        if (m_at == m_end || !m_at->is(Kind::Ident) || !equalsIgnoringAsciiCase(m_at->value, word))
             return false;
-        const char next = m_text[m_pos + length];
-        if (!isAsciiWhitespace(next) && next != '(')
-            return false;
-        m_pos += length;
+        ++m_at;
         return true;
-    }
-
-    // The position of the ')' closing the '(' at `open`, or -1.
-    qsizetype closing(qsizetype open) const
-    {
-        int depth = 0;
-        for (qsizetype pos = open; pos < m_text.size(); ++pos) {
-            if (m_text[pos] == '(')
-                ++depth;
-            else if (m_text[pos] == ')' && --depth == 0)
-                return pos;
-        }
-        return -1;
     }
 
     // <supports-condition>: not X, or X joined by only "and" or only "or". nullopt: invalid.
@@ -157,48 +138,40 @@ private:
     std::optional<bool> inParens(int depth)
     {
         skipSpace();
-        qsizetype open = m_pos;
-        while (open < m_text.size() && m_text[open] != '(' && !isAsciiWhitespace(m_text[open]))
-            ++open;
-        if (open >= m_text.size() || m_text[open] != '(')
+        if (m_at == m_end || !(m_at->is(Kind::Function) || m_at->is(Kind::OpenParen)))
             return std::nullopt;
-        const QByteArrayView function = m_text.sliced(m_pos, open - m_pos);
-        const qsizetype close = closing(open);
-        if (close < 0)
-            return std::nullopt;
-        const QByteArrayView inside = m_text.sliced(open + 1, close - open - 1);
-        m_pos = close + 1;
-        if (equalsIgnoringAsciiCase(function, "selector"))
-            return !parseCssSelectorList(inside).empty();
-        if (!function.isEmpty())
-            return false;
-        const QByteArrayView trimmed = trimmedAscii(inside);
-        if (trimmed.startsWith('(') || startsWithNot(trimmed)) {
-            ConditionParser nested(trimmed);
-            const std::optional<bool> result = nested.condition(depth + 1);
-            nested.skipSpace();
-            return nested.m_pos == trimmed.size() ? result : std::nullopt;
-        }
-        return declarationSupported(trimmed);
+        const CssToken &open = *m_at;
+        m_at = open.afterComponent();
+        const CssTokenRange inside = CssTokenRange::inside(&open).trimmed();
+        if (open.is(Kind::Function))
+            return equalsIgnoringAsciiCase(open.value, "selector") &&
+                   !parseCssSelectorList(inside).empty();
+        if (isDeclaration(inside))
+            return declarationSupported(inside);
+        // Brackets around anything else are <general-enclosed>: false.
+        ConditionParser nested(inside);
+        const std::optional<bool> result = nested.condition(depth + 1);
+        nested.skipSpace();
+        return result.value_or(false) && nested.m_at == nested.m_end;
     }
 
-    static bool startsWithNot(QByteArrayView text)
+    // A name and a colon: <supports-decl> rather than a condition in brackets.
+    static bool isDeclaration(CssTokenRange tokens)
     {
-        return text.size() > 3 && equalsIgnoringAsciiCase(text.first(3), "not") &&
-               (isAsciiWhitespace(text[3]) || text[3] == '(');
+        if (tokens.empty() || !tokens.first->is(Kind::Ident))
+            return false;
+        const CssToken *colon = skipCssWhitespace(tokens.first + 1, tokens.last);
+        return colon != tokens.last && colon->is(Kind::Colon);
     }
 
     // <supports-decl>: https://drafts.csswg.org/css-conditional-3/#typedef-supports-decl,
     // true when the property is known and the value parses for it (#support-definition).
-    static bool declarationSupported(QByteArrayView declaration)
+    static bool declarationSupported(CssTokenRange declaration)
     {
-        const qsizetype colon = declaration.indexOf(':');
-        if (colon <= 0)
+        const CssToken *colon = skipCssWhitespace(declaration.first + 1, declaration.last);
+        if (CssTokenRange{colon + 1, declaration.last}.trimmed().empty())
             return false;
-        const QByteArray property = trimmedAscii(declaration.first(colon)).toByteArray().toLower();
-        const QByteArrayView value = trimmedAscii(declaration.sliced(colon + 1));
-        if (value.isEmpty())
-            return false;
+        const QByteArray property = declaration.first->value.toByteArray().toLower();
         if (property.startsWith("--"))
             return true;
         if (!parseCssDeclarations(declaration).empty())
@@ -207,13 +180,13 @@ private:
         return std::binary_search(std::begin(kOtherProperties), std::end(kOtherProperties), name);
     }
 
-    QByteArrayView m_text;
-    qsizetype m_pos = 0;
+    const CssToken *m_at;
+    const CssToken *m_end;
 };
 
 } // namespace
 
-bool supportsConditionApplies(QByteArrayView condition)
+bool supportsConditionApplies(CssTokenRange condition)
 {
     return ConditionParser(condition).parse();
 }

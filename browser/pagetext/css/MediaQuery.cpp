@@ -4,13 +4,14 @@
 #include "MediaQuery.h"
 
 #include "AsciiText.h"
-#include "CssText.h"
+#include "CssTokenizer.h"
+#include "CssWords.h"
 #include "WorkCounter.h"
 
-#include <charconv>
+#include <QByteArray>
+
 #include <cmath>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -25,121 +26,10 @@ bool equalsNoCase(QByteArrayView text, const char *word)
            startsWithNoCase(text, 0, word);
 }
 
-struct Token
-{
-    enum class Kind
-    {
-        Ident,
-        Number,
-        Dimension,
-        Function,
-        Open,
-        Close,
-        Colon,
-        Slash,
-        Less,
-        Greater,
-        Equal,
-        Other
-    };
-    Kind kind = Kind::Other;
-    QByteArrayView text; // Ident and Function names, Dimension units
-    double number = 0;
-    bool integer = false;
-};
+using Kind = CssToken::Kind;
 
-bool isNameStart(char c)
-{
-    return isAsciiAlpha(c) || c == '_' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool isNameChar(char c)
-{
-    return isNameStart(c) || (c >= '0' && c <= '9');
-}
-
-// The tokens of one media query; false when it holds something no query can.
-// NOTE: a tokenizer of its own, for the tokens a media query can hold (names, numbers and
-// dimensions, brackets, the comparison signs), not the full one of CSS Syntax
-// (https://drafts.csswg.org/css-syntax-3/#tokenization).
-bool tokenize(QByteArrayView text, std::vector<Token> &tokens)
-{
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        WorkCounter::add();
-        const char c = text[pos];
-        Token token;
-        const bool startsNumber = (c >= '0' && c <= '9') ||
-                                  ((c == '.' || c == '+' || c == '-') && pos + 1 < text.size() &&
-                                   ((text[pos + 1] >= '0' && text[pos + 1] <= '9') ||
-                                    (c != '.' && text[pos + 1] == '.' && pos + 2 < text.size() &&
-                                     text[pos + 2] >= '0' && text[pos + 2] <= '9')));
-        if (isAsciiWhitespace(c)) {
-            ++pos;
-            continue;
-        }
-        if (startsNumber) {
-            // Read without the C library, whose idea of a decimal point follows the locale.
-            const bool negative = c == '-';
-            const char *first = text.data() + pos + (c == '-' || c == '+' ? 1 : 0);
-            const std::from_chars_result read =
-                std::from_chars(first, text.data() + text.size(), token.number);
-            if (read.ec == std::errc::result_out_of_range)
-                return false;
-            if (negative)
-                token.number = -token.number;
-            const QByteArrayView digits(first, read.ptr - first);
-            token.integer = !digits.contains('.') && !digits.contains('e') && !digits.contains('E');
-            pos = read.ptr - text.data();
-            qsizetype unitEnd = pos;
-            while (unitEnd < text.size() && isNameChar(text[unitEnd]))
-                ++unitEnd;
-            if (unitEnd < text.size() && text[unitEnd] == '%')
-                return false;
-            token.kind = unitEnd > pos ? Token::Kind::Dimension : Token::Kind::Number;
-            token.text = text.sliced(pos, unitEnd - pos);
-            pos = unitEnd;
-        } else if (isNameStart(c)) {
-            qsizetype end = pos;
-            while (end < text.size() && isNameChar(text[end]))
-                ++end;
-            token.text = text.sliced(pos, end - pos);
-            token.kind =
-                end < text.size() && text[end] == '(' ? Token::Kind::Function : Token::Kind::Ident;
-            pos = token.kind == Token::Kind::Function ? end + 1 : end;
-        } else {
-            switch (c) {
-            case '(':
-                token.kind = Token::Kind::Open;
-                break;
-            case ')':
-                token.kind = Token::Kind::Close;
-                break;
-            case ':':
-                token.kind = Token::Kind::Colon;
-                break;
-            case '/':
-                token.kind = Token::Kind::Slash;
-                break;
-            case '<':
-                token.kind = Token::Kind::Less;
-                break;
-            case '>':
-                token.kind = Token::Kind::Greater;
-                break;
-            case '=':
-                token.kind = Token::Kind::Equal;
-                break;
-            default:
-                token.kind = Token::Kind::Other;
-                break;
-            }
-            ++pos;
-        }
-        tokens.push_back(token);
-    }
-    return true;
-}
+// A query's tokens, white space left out: the grammars below have none in them.
+using Tokens = std::vector<const CssToken *>;
 
 // https://drafts.csswg.org/mediaqueries-4/#evaluating
 // Media queries use three-valued logic: a condition on something unknown is neither true
@@ -323,7 +213,7 @@ double resolutionUnit(QByteArrayView unit)
 class QueryParser
 {
 public:
-    explicit QueryParser(const std::vector<Token> &tokens) : m_tokens(tokens) {}
+    explicit QueryParser(const Tokens &tokens) : m_tokens(tokens) {}
 
     // <media-query> = <media-condition> | [not | only]? <media-type> [and <condition without or>]?
     // https://drafts.csswg.org/mediaqueries-4/#typedef-media-query
@@ -341,14 +231,18 @@ public:
     }
 
 private:
-    bool isKind(std::size_t offset, Token::Kind kind) const
+    bool isKind(std::size_t offset, Kind kind) const
     {
-        return m_pos + offset < m_tokens.size() && m_tokens[m_pos + offset].kind == kind;
+        return m_pos + offset < m_tokens.size() && m_tokens[m_pos + offset]->kind == kind;
     }
-    bool isIdent(std::size_t offset) const { return isKind(offset, Token::Kind::Ident); }
+    bool isDelim(std::size_t offset, char c) const
+    {
+        return m_pos + offset < m_tokens.size() && m_tokens[m_pos + offset]->isDelim(c);
+    }
+    bool isIdent(std::size_t offset) const { return isKind(offset, Kind::Ident); }
     bool isKeyword(std::size_t offset, const char *word) const
     {
-        return isIdent(offset) && equalsNoCase(m_tokens[m_pos + offset].text, word);
+        return isIdent(offset) && equalsNoCase(m_tokens[m_pos + offset]->value, word);
     }
 
     // [not | only]? <media type> [and <condition without or>]?
@@ -365,7 +259,7 @@ private:
             ok = false;
             return Truth::Unknown;
         }
-        const QByteArrayView type = m_tokens[m_pos++].text;
+        const QByteArrayView type = m_tokens[m_pos++]->value;
         for (const char *reserved : {"only", "not", "and", "or", "layer"}) {
             if (equalsNoCase(type, reserved)) {
                 ok = false;
@@ -408,11 +302,11 @@ private:
     // #typedef-general-enclosed.
     Truth inParens(bool &ok)
     {
-        if (isKind(0, Token::Kind::Function)) {
+        if (isKind(0, Kind::Function)) {
             ++m_pos;
             return skipToClose(ok);
         }
-        if (!isKind(0, Token::Kind::Open)) {
+        if (!isKind(0, Kind::OpenParen)) {
             ok = false;
             return Truth::Unknown;
         }
@@ -422,10 +316,10 @@ private:
             return skipToClose(ok);
         bool inner = true;
         ++m_depth;
-        Truth result = isKind(0, Token::Kind::Open) || isKeyword(0, "not") ? condition(true, inner)
-                                                                           : feature(inner);
+        Truth result = isKind(0, Kind::OpenParen) || isKeyword(0, "not") ? condition(true, inner)
+                                                                         : feature(inner);
         --m_depth;
-        if (inner && isKind(0, Token::Kind::Close)) {
+        if (inner && isKind(0, Kind::CloseParen)) {
             ++m_pos;
             return result;
         }
@@ -440,10 +334,10 @@ private:
         int depth = 1;
         for (; m_pos < m_tokens.size(); ++m_pos) {
             WorkCounter::add();
-            const Token::Kind kind = m_tokens[m_pos].kind;
-            if (kind == Token::Kind::Open || kind == Token::Kind::Function) {
+            const Kind kind = m_tokens[m_pos]->kind;
+            if (kind == Kind::OpenParen || kind == Kind::Function) {
                 ++depth;
-            } else if (kind == Token::Kind::Close && --depth == 0) {
+            } else if (kind == Kind::CloseParen && --depth == 0) {
                 ++m_pos;
                 return Truth::Unknown;
             }
@@ -467,24 +361,24 @@ private:
         Value v;
         if (m_pos >= m_tokens.size())
             return v;
-        const Token &token = m_tokens[m_pos];
+        const CssToken &token = *m_tokens[m_pos];
         switch (feature.kind) {
         case ValueKind::Length:
-            if (token.kind == Token::Kind::Dimension && lengthUnit(token.text) > 0)
-                v = {true, token.number * lengthUnit(token.text), {}};
-            else if (token.kind == Token::Kind::Number && token.number == 0)
+            if (token.kind == Kind::Dimension && lengthUnit(token.value) > 0)
+                v = {true, token.number * lengthUnit(token.value), {}};
+            else if (token.kind == Kind::Number && token.number == 0)
                 v = {true, 0, {}};
             break;
         case ValueKind::Resolution:
-            if (token.kind == Token::Kind::Dimension && resolutionUnit(token.text) > 0)
-                v = {true, token.number * resolutionUnit(token.text), {}};
+            if (token.kind == Kind::Dimension && resolutionUnit(token.value) > 0)
+                v = {true, token.number * resolutionUnit(token.value), {}};
             break;
         case ValueKind::Ratio:
-            if (token.kind == Token::Kind::Number && token.number >= 0) {
+            if (token.kind == Kind::Number && token.number >= 0) {
                 v = {true, token.number, {}};
-                if (isKind(1, Token::Kind::Slash) && isKind(2, Token::Kind::Number) &&
-                    m_tokens[m_pos + 2].number >= 0) {
-                    const double denominator = m_tokens[m_pos + 2].number;
+                if (isDelim(1, '/') && isKind(2, Kind::Number) &&
+                    m_tokens[m_pos + 2]->number >= 0) {
+                    const double denominator = m_tokens[m_pos + 2]->number;
                     // A ratio with a zero part is degenerate: treated as infinite.
                     v.number = denominator == 0 ? INFINITY : token.number / denominator;
                     m_pos += 2;
@@ -492,19 +386,19 @@ private:
             }
             break;
         case ValueKind::Integer:
-            if (token.kind == Token::Kind::Number && token.integer)
+            if (token.kind == Kind::Number && token.integer)
                 v = {true, token.number, {}};
             break;
         case ValueKind::Number:
-            if (token.kind == Token::Kind::Number)
+            if (token.kind == Kind::Number)
                 v = {true, token.number, {}};
             break;
         case ValueKind::Keyword:
-            if (token.kind == Token::Kind::Ident &&
+            if (token.kind == Kind::Ident &&
                 anyCssWord(feature.keywords, [&](std::string_view word) {
-                    return equalsNoCase(token.text, std::string(word).c_str());
+                    return equalsNoCase(token.value, std::string(word).c_str());
                 }))
-                v = {true, 0, token.text};
+                v = {true, 0, token.value};
             break;
         }
         if (v.present)
@@ -516,15 +410,15 @@ private:
     // https://drafts.csswg.org/mediaqueries-4/#typedef-mf-comparison
     int comparison()
     {
-        if (isKind(0, Token::Kind::Equal)) {
+        if (isDelim(0, '=')) {
             ++m_pos;
             return 0;
         }
-        if (!isKind(0, Token::Kind::Less) && !isKind(0, Token::Kind::Greater))
+        if (!isDelim(0, '<') && !isDelim(0, '>'))
             return 3;
-        const int sign = isKind(0, Token::Kind::Less) ? -1 : 1;
+        const int sign = isDelim(0, '<') ? -1 : 1;
         ++m_pos;
-        if (isKind(0, Token::Kind::Equal)) {
+        if (isDelim(0, '=')) {
             ++m_pos;
             return sign;
         }
@@ -556,8 +450,8 @@ private:
     Truth feature(bool &ok)
     {
         if (isIdent(0)) {
-            const FeatureName name = readFeatureName(m_tokens[m_pos].text);
-            if (!isKind(1, Token::Kind::Colon) && !isKind(1, Token::Kind::Close))
+            const FeatureName name = readFeatureName(m_tokens[m_pos]->value);
+            if (!isKind(1, Kind::Colon) && !isKind(1, Kind::CloseParen))
                 return nameFirstRange(name, ok);
             ++m_pos;
             if (!name.feature) {
@@ -565,7 +459,7 @@ private:
                 return Truth::Unknown;
             }
             const Feature &feature = *name.feature;
-            if (!isKind(0, Token::Kind::Colon)) {
+            if (!isKind(0, Kind::Colon)) {
                 if (name.bound != 0)
                     ok = false;
                 return booleanContext(feature);
@@ -616,16 +510,16 @@ private:
         // The value's kind follows from the feature named after it.
         const std::size_t valueStart = m_pos;
         std::size_t at = m_pos;
-        while (at < m_tokens.size() && m_tokens[at].kind != Token::Kind::Ident &&
-               m_tokens[at].kind != Token::Kind::Close) {
+        while (at < m_tokens.size() && m_tokens[at]->kind != Kind::Ident &&
+               m_tokens[at]->kind != Kind::CloseParen) {
             WorkCounter::add();
             ++at;
         }
-        if (at >= m_tokens.size() || m_tokens[at].kind != Token::Kind::Ident) {
+        if (at >= m_tokens.size() || m_tokens[at]->kind != Kind::Ident) {
             ok = false;
             return Truth::Unknown;
         }
-        const FeatureName name = readFeatureName(m_tokens[at].text);
+        const FeatureName name = readFeatureName(m_tokens[at]->value);
         if (!name.feature || name.bound != 0 || name.feature->kind == ValueKind::Keyword) {
             ok = false;
             return Truth::Unknown;
@@ -640,7 +534,7 @@ private:
         }
         ++m_pos;
         Truth result = truth(compare(first.number, firstOp, feature.value));
-        if (isKind(0, Token::Kind::Close))
+        if (isKind(0, Kind::CloseParen))
             return result;
         const int secondOp = comparison();
         // Both comparisons must point the same way, and neither may be '='.
@@ -658,25 +552,36 @@ private:
 
     static constexpr int kMaxNesting = 32;
 
-    const std::vector<Token> &m_tokens;
+    const Tokens &m_tokens;
     std::size_t m_pos = 0;
     int m_depth = 0;
 };
 
 } // namespace
 
-// <media-query-list>: https://drafts.csswg.org/mediaqueries-4/#mq-list. Empty, it holds;
-// otherwise it holds when one of its queries does.
-bool mediaQueryListApplies(QByteArrayView queries)
+// <media-query-list>: https://drafts.csswg.org/mediaqueries-4/#mq-list, parsed as
+// https://drafts.csswg.org/css-syntax-3/#parse-comma-separated-list-of-component-values.
+// Empty, it holds; otherwise it holds when one of its queries does.
+bool mediaQueryListApplies(CssTokenRange queries)
 {
-    const QByteArray text = withoutCssComments(queries);
-    if (trimmedAscii(text).isEmpty())
+    if (queries.trimmed().empty())
         return true;
-    for (const QByteArrayView query : splitCssTopLevel(text, ',', "()[]{}")) {
-        std::vector<Token> tokens;
-        if (tokenize(query, tokens) && !tokens.empty() &&
-            QueryParser(tokens).query() == Truth::True)
+    Tokens tokens;
+    for (const CssTokenRange query : queries.split(Kind::Comma)) {
+        tokens.clear();
+        for (const CssToken &token : query) {
+            WorkCounter::add();
+            if (!token.is(Kind::Whitespace))
+                tokens.push_back(&token);
+        }
+        if (!tokens.empty() && QueryParser(tokens).query() == Truth::True)
             return true;
     }
     return false;
+}
+
+bool mediaQueryListApplies(QByteArrayView queries)
+{
+    const CssTokenList tokens(queries);
+    return mediaQueryListApplies(tokens.all());
 }

@@ -1,7 +1,7 @@
 #include "StyleResolver.h"
 
 #include "AsciiText.h"
-#include "CssText.h"
+#include "CssTokenizer.h"
 #include "DefaultStyle.h"
 #include "HtmlNodes.h"
 #include "WorkCounter.h"
@@ -450,7 +450,7 @@ ComputedStyle StyleResolver::computeStyle(const HtmlNode *element,
     collectMatchingRules(element);
     std::vector<CssDeclaration> inlineStyle;
     if (const auto style = attributeValue(element, "style"))
-        inlineStyle = parseCssDeclarations(withoutCssComments(asView(*style)));
+        inlineStyle = parseCssDeclarations(CssTokenList(asView(*style)).all());
     return computedStyle(element, parent, cascade(m_rules, m_matched, inlineStyle),
                          m_matching.quirksMode());
 }

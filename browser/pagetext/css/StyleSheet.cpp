@@ -1,175 +1,96 @@
 #include "StyleSheet.h"
 
 #include "CssSupports.h"
-#include "CssText.h"
+#include "CssTokenizer.h"
 #include "HtmlNodes.h"
 #include "WorkCounter.h"
 
-#include <cctype>
-
 namespace {
+
+using Kind = CssToken::Kind;
 
 constexpr int kMaxBlockNesting = 16;
 
-// Skips a quoted string starting at `pos`; returns the position after it.
-qsizetype skipString(QByteArrayView css, qsizetype pos)
+// The first token outside blocks, from `token` on, that is one of the two kinds, or `end`.
+const CssToken *findComponent(const CssToken *token, const CssToken *end, Kind kind, Kind other)
 {
-    const char quote = css[pos];
-    for (++pos; pos < css.size(); ++pos) {
+    for (; token != end; token = token->afterComponent()) {
         WorkCounter::add();
-        if (css[pos] == '\\')
-            ++pos;
-        else if (css[pos] == quote || css[pos] == '\n')
-            return pos + 1;
-    }
-    return css.size();
-}
-
-// The first of `stops` at nesting level zero (outside strings and brackets), or the end.
-qsizetype findTopLevel(QByteArrayView css, qsizetype pos, qsizetype end, const char *stops)
-{
-    const AsciiSet stopSet(stops);
-    int depth = 0;
-    while (pos < end) {
-        WorkCounter::add();
-        const char c = css[pos];
-        if (c == '"' || c == '\'') {
-            pos = skipString(css, pos);
-            continue;
-        }
-        if (depth == 0 && stopSet.contains(c))
-            return pos;
-        if (c == '(' || c == '[')
-            ++depth;
-        else if ((c == ')' || c == ']') && depth > 0)
-            --depth;
-        ++pos;
-    }
-    return end;
-}
-
-// The position of the '}' that closes the '{' at `open`, or `end` when it never closes.
-qsizetype matchingBrace(QByteArrayView css, qsizetype open, qsizetype end)
-{
-    int depth = 0;
-    for (qsizetype pos = open; pos < end;) {
-        WorkCounter::add();
-        const char c = css[pos];
-        if (c == '"' || c == '\'') {
-            pos = skipString(css, pos);
-            continue;
-        }
-        if (c == '{')
-            ++depth;
-        else if (c == '}' && --depth == 0)
-            return pos;
-        ++pos;
-    }
-    return end;
-}
-
-// A declaration block with any nested rules cut out.
-QByteArray declarationsOnly(QByteArrayView block)
-{
-    if (!block.contains('{'))
-        return block.toByteArray();
-    QByteArray out;
-    qsizetype pos = 0;
-    while (pos < block.size()) {
-        const qsizetype open = findTopLevel(block, pos, block.size(), "{");
-        if (open >= block.size()) {
-            out += block.sliced(pos);
+        if (token->is(kind) || token->is(other))
             break;
-        }
-        // The nested rule's selector runs back to the last declaration's ';'.
-        const QByteArrayView before = block.sliced(pos, open - pos);
-        WorkCounter::add(before.size());
-        const qsizetype semicolon = before.lastIndexOf(';');
-        if (semicolon >= 0)
-            out += before.first(semicolon + 1);
-        pos = matchingBrace(block, open, block.size()) + 1;
     }
-    return out;
+    return token;
 }
 
-QByteArrayView atKeyword(QByteArrayView css, qsizetype &pos, qsizetype end)
+void appendRules(CssTokenRange list, bool topLevel, int nesting, StyleRules &rules);
+
+// https://drafts.csswg.org/css-syntax-3/#consume-at-rule: the prelude runs to a semicolon or
+// a block. The blocks of @media and @supports whose condition holds, and of @layer, are read
+// in place (https://drafts.csswg.org/css-conditional-3/#processing); other at-rules and
+// @import-ed sheets are not read. Returns where the rule ends.
+const CssToken *consumeAtRule(const CssToken *at, const CssToken *end, int nesting,
+                              StyleRules &rules)
 {
-    const qsizetype start = ++pos;
-    while (pos < end && (std::isalnum(static_cast<unsigned char>(css[pos])) || css[pos] == '-'))
-        ++pos;
-    WorkCounter::add(pos - start);
-    return css.sliced(start, pos - start);
+    const CssToken *stop = findComponent(at + 1, end, Kind::Semicolon, Kind::OpenCurly);
+    if (stop == end || stop->is(Kind::Semicolon))
+        return stop == end ? end : stop + 1;
+    const QByteArrayView name = at->value;
+    const CssTokenRange prelude{at + 1, stop};
+    const bool applies =
+        (equalsIgnoringAsciiCase(name, "media") && mediaQueryListApplies(prelude)) ||
+        (equalsIgnoringAsciiCase(name, "supports") && supportsConditionApplies(prelude)) ||
+        equalsIgnoringAsciiCase(name, "layer");
+    if (applies && nesting < kMaxBlockNesting)
+        appendRules(CssTokenRange::inside(stop), false, nesting + 1, rules);
+    return stop->afterComponent();
 }
 
-// https://drafts.csswg.org/css-syntax-3/#parse-stylesheet: style rules and at-rules in turn;
-// the blocks of @media and @supports whose condition holds, and of @layer, are read in place
-// (https://drafts.csswg.org/css-conditional-3/#processing).
-// NOTE: read by quotes and brackets rather than by CSS Syntax's tokens.
-void appendRules(QByteArrayView css, qsizetype pos, qsizetype end, int nesting, StyleRules &rules)
+// https://drafts.csswg.org/css-syntax-3/#consume-qualified-rule: a prelude, read as a
+// selector list, and a block of declarations. Returns where the rule ends.
+const CssToken *consumeQualifiedRule(const CssToken *first, const CssToken *end, StyleRules &rules)
 {
-    while (pos < end) {
+    const CssToken *open = findComponent(first, end, Kind::OpenCurly, Kind::OpenCurly);
+    if (open == end)
+        return end; // a prelude the input ends in: no rule
+    std::vector<CssDeclaration> declarations = parseCssDeclarations(CssTokenRange::inside(open));
+    if (declarations.empty())
+        return open->afterComponent();
+    std::vector<CssSelector> selectors = parseCssSelectorList({first, open});
+    if (selectors.empty())
+        return open->afterComponent();
+    const auto block = std::uint32_t(rules.blocks.size());
+    rules.blocks.push_back(std::move(declarations));
+    for (CssSelector &selector : selectors) {
+        const auto order = std::uint32_t(rules.rules.size());
+        rules.rules.push_back({std::move(selector), block, order});
+    }
+    return open->afterComponent();
+}
+
+// https://drafts.csswg.org/css-syntax-3/#consume-list-of-rules: a style sheet's (at the top
+// level) or a group rule's, with at-rules and style rules in turn.
+void appendRules(CssTokenRange list, bool topLevel, int nesting, StyleRules &rules)
+{
+    const CssToken *token = list.first;
+    while (token != list.last) {
         WorkCounter::add();
-        while (pos < end && isAsciiWhitespace(css[pos])) {
-            WorkCounter::add();
-            ++pos;
-        }
-        if (pos >= end)
-            break;
-        if (css.sliced(pos).startsWith("<!--")) {
-            pos += 4;
+        // ↪ whitespace; ↪ CDO, CDC at the top level: passed over.
+        if (token->is(Kind::Whitespace) ||
+            (topLevel && (token->is(Kind::Cdo) || token->is(Kind::Cdc)))) {
+            ++token;
             continue;
         }
-        if (css.sliced(pos).startsWith("-->")) {
-            pos += 3;
-            continue;
-        }
-        if (css[pos] == '@') {
-            const QByteArrayView name = atKeyword(css, pos, end);
-            const qsizetype stop = findTopLevel(css, pos, end, "{;");
-            if (stop >= end)
-                break;
-            if (css[stop] == ';') {
-                pos = stop + 1;
-                continue;
-            }
-            const qsizetype close = matchingBrace(css, stop, end);
-            const QByteArrayView prelude = css.sliced(pos, stop - pos);
-            const bool applies =
-                (equalsIgnoringAsciiCase(name, "media") && mediaQueryListApplies(prelude)) ||
-                (equalsIgnoringAsciiCase(name, "supports") && supportsConditionApplies(prelude)) ||
-                equalsIgnoringAsciiCase(name, "layer");
-            if (applies && nesting < kMaxBlockNesting)
-                appendRules(css, stop + 1, close, nesting + 1, rules);
-            pos = close + 1;
-            continue;
-        }
-        const qsizetype open = findTopLevel(css, pos, end, "{");
-        if (open >= end)
-            break;
-        const qsizetype close = matchingBrace(css, open, end);
-        const QByteArrayView prelude = css.sliced(pos, open - pos);
-        const qsizetype blockStart = open + 1;
-        std::vector<CssDeclaration> declarations =
-            parseCssDeclarations(declarationsOnly(css.sliced(blockStart, close - blockStart)));
-        pos = close + 1;
-        if (declarations.empty())
-            continue;
-        std::vector<CssSelector> selectors = parseCssSelectorList(prelude);
-        if (selectors.empty())
-            continue;
-        const auto block = std::uint32_t(rules.blocks.size());
-        rules.blocks.push_back(std::move(declarations));
-        for (CssSelector &selector : selectors) {
-            const auto order = std::uint32_t(rules.rules.size());
-            rules.rules.push_back({std::move(selector), block, order});
-        }
+        // ↪ at-keyword: an at-rule. ↪ anything else: a qualified rule.
+        token = token->is(Kind::AtKeyword) ? consumeAtRule(token, list.last, nesting, rules)
+                                           : consumeQualifiedRule(token, list.last, rules);
     }
 }
 
 } // namespace
 
+// https://drafts.csswg.org/css-syntax-3/#parse-stylesheet
 void appendStyleSheet(QByteArrayView css, StyleRules &rules)
 {
-    const QByteArray text = withoutCssComments(css);
-    appendRules(text, 0, text.size(), 0, rules);
+    const CssTokenList tokens(css);
+    appendRules(tokens.all(), true, 0, rules);
 }

@@ -3,13 +3,9 @@
 #include "AsciiText.h"
 #include "WorkCounter.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
-
 #include <string_view>
-#include <vector>
 
-// Lexical helpers shared by the style sheet, selector and declaration parsers.
+// Word lists in attributes and keyword tables, split as HTML splits them on ASCII white space.
 
 // Calls visit(word) for each white-space separated word of a list such as a class attribute;
 // stops early, returning true, when visit returns true.
@@ -29,13 +25,3 @@ template <typename Visit> bool anyCssWord(std::string_view list, Visit visit)
     }
     return false;
 }
-
-// The parts of `text` between the `separator`s that stand outside quoted strings and outside
-// the brackets `nesting` lists as open-close pairs, such as "()[]". A last part that a quote
-// or bracket leaves open is dropped.
-std::vector<QByteArrayView> splitCssTopLevel(QByteArrayView text, char separator,
-                                             std::string_view nesting);
-
-// The text with its /* comments */ removed (a comment becomes a space, as CSS reads it);
-// quoted strings are left alone.
-QByteArray withoutCssComments(QByteArrayView text);
