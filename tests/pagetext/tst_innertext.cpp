@@ -81,6 +81,12 @@ void TestInnerText::lineBreaks_data()
            "style='display:flex;white-space:pre'><div style='display:contents'> <span>d</span> "
            "</div>\n<span>e</span> f </div>"
         << "a\nb\nc\nx\nd\ne\n f ";
+    QTest::newRow("white space alone in display: contents in a table part or a flex container")
+        << "<!doctype html><table style='display:table-cell;white-space:pre-wrap'><tr "
+           "style='display:contents'>\n</tr></table>x<div "
+           "style='display:flex;white-space:pre'><span "
+           "style='display:contents'>\n</span></div>y"
+        << "x\ny";
     QTest::newRow("a paragraph takes two breaks whatever its display but a row's or a cell's")
         << "x<p style='display:inline'>a</p>b<span><p style='display:inline-block'>c</p></span>"
            "<div style='display:table-row'><p style='display:table-cell'>d</p>"
@@ -223,6 +229,15 @@ void TestInnerText::whiteSpace_data()
            "<rp style='display:table'>p</rp><i style='float:left'>f</i></ruby>"
            "<sub style='white-space:pre-line'><ruby>g\nh</ruby></sub>"
         << "qb cd eza xbpfg h";
+    QTest::newRow("an annotation keeps its line breaks unless it is on a ruby's line")
+        << "<!doctype html><rt style='white-space:pre'>a\nb</rt><div style='display:flex'><rt "
+           "style='white-space:pre-line'>c\nd</rt></div><ruby style='white-space:pre'>e<rt>f\ng"
+           "</rt></ruby>"
+        << "a\nb\nc\nd\nef g";
+    QTest::newRow("capitalize: a block inside display: contents starts the next word afresh")
+        << "<!doctype html><li style='text-transform:capitalize'><span "
+           "style='display:contents'><h3>α</h3></span>a</li>"
+        << "Α\nA";
     QTest::newRow("a drawing's text collapses its white space unless xml:space keeps it")
         << "<pre><svg><text>  a  b  </text><text xml:space=preserve> c  d</text></svg></pre>"
         << "a b\n c  d";

@@ -542,6 +542,8 @@ void InnerTextWalker::leave(const Frame &frame)
         return;
     if (isHtmlElement(frame.node, HtmlTag::Select))
         followSelectLabel(frame.node);
+    else if (frame.wrapsNextChild && frame.style.display == Display::Contents)
+        m_stack.back().wrapsNextChild = true; // its children are its parent's
     else if (isTextWrappedAfter(frame, m_stack[m_stack.back().boxHolder]))
         m_stack.back().wrapsNextChild = true;
 }
@@ -557,8 +559,9 @@ void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent, bool afterT
     std::string_view content = textOf(text);
     // White space directly inside a table's structure makes no box (CSS tables), nor inside a
     // flex or grid container, even where it is kept
-    // (https://drafts.csswg.org/css-flexbox-1/#flex-items).
-    if ((isTablePart(parent.style.display) || parent.style.blockifiesChildren) &&
+    // (https://drafts.csswg.org/css-flexbox-1/#flex-items); through display: contents too.
+    const Frame &box = m_stack[parent.boxHolder];
+    if ((isTablePart(box.style.display) || box.style.blockifiesChildren) &&
         isWhitespaceOnly(content))
         return;
     if (isWhiteSpaceWithoutBox(text, content, parent, afterTablePart))
