@@ -3,6 +3,7 @@
 # Installs Chromium and playwright-core (into this folder's node_modules) when missing, builds
 # page-text into build/ (or BUILD_DIR) and writes the report to diff-report/ (or --out DIR).
 # Usage: tools/diff-chromium/diff-chromium.sh [--pages 600] [--seed 1] [--reduce 40] [--out DIR]
+#                                             [--profile classic|wide]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"

@@ -276,7 +276,226 @@ function serialize(node) {
     }
 }
 
+// The classic pages: a doctype that asks for standards mode, a Chinese page. A wide page says
+// which doctype ('' for none: quirks mode) and language it has.
 export function pageHtml(body) {
-    return `<!DOCTYPE html>\n<html lang="zh-CN"><head><meta charset="utf-8"><title>页</title></head>` +
-           serialize(body) + '</html>\n';
+    const doctype = body.doctype ?? '<!DOCTYPE html>';
+    const lang = body.lang ?? 'zh-CN';
+    return `${doctype}${doctype ? '\n' : ''}<html${lang ? ` lang="${lang}"` : ''}><head><meta charset="utf-8">` +
+           `<title>页</title></head>` + serialize(body) + '</html>\n';
 }
+
+// ---------------------------------------------------------------------------------------------
+// The wide profile (--profile wide): the classic pages' mix plus the shapes the classic
+// generator never makes. Its own functions, so that the classic seeds keep their pages.
+
+const greekWords = ['ΟΔΟΣ', 'ΣΊΣΥΦΟΣ', 'Σ', 'ΑΣ\'', 'ΑΣ\'Β', 'Σ.', 'ΑΣ.Β', 'ΑΣ-Β', 'ΑΣ1', 'ΑΣ\u0301',
+                    'ΑΘΗΝΑ', 'αθήνα', 'ΠΌΛΙΣ', 'ς', 'σοφός', 'ΌΣΟ', 'ΉΣ'];
+const turkishWords = ['İstanbul', 'ISPARTA', 'ıi', 'DİYARBAKIR', 'iı', 'Iİ', 'ığdır', 'i̇'];
+const lithuanianWords = ['Į', 'ĮĖ', 'i̇̀', 'Ì', 'Í', 'Ĩ', 'ĮSPĖJIMAS', 'įspėjimas', 'ì'];
+const latinLower = ['login', 'today', 'update', 'snake', 'home', 'index', 'aqi', 'phone', 'level',
+                    'on\ufeffno', 'o\'', 'neil', 'a.', 'b', '2', 'x_', '-v', 'data', 'ǆ', 'ß'];
+const wideReferences = [...references, '&#13;', '&#xFEFF;', '&#x3A3;', '&#x130;', '&#x131;',
+                        '&#x301;', '&#x307;'];
+
+function wideWords(random) {
+    const roll = random.int(10);
+    if (roll < 3)
+        return words(random);
+    const list = roll < 5 ? latinLower : roll < 7 ? greekWords : roll < 9 ? turkishWords : lithuanianWords;
+    let text = '';
+    for (let i = 1 + random.int(3); i > 0; --i)
+        text += random.pick(list) + (i > 1 ? random.pick(['', '', ' ', '\n', '\u00a0']) : '');
+    return text;
+}
+
+function wideText(random) {
+    if (random.chance(0.12))
+        return { kind: 'raw', text: random.pick(wideReferences) };
+    return { kind: 'text', text: wideWords(random) };
+}
+
+const transforms = ['capitalize', 'uppercase', 'lowercase', 'capitalize', 'none', 'inherit',
+                    'initial', 'revert', 'unset'];
+const languages = ['zh-CN', 'zh', 'en', 'en-US', 'tr', 'az', 'lt', 'el', 'tr-TR', ''];
+
+// Boxes of every kind, each often with text right before and after it.
+function boxNextToText(random, depth) {
+    const t = () => wideText(random);
+    const style = (text) => [['style', text]];
+    const kids = () => (depth < 3 ? wideContent(random, depth + 1, 2) : [t()]);
+    switch (random.int(26)) {
+    case 0: return element(random, 'span', [t()], style('display:inline-block'));
+    case 1: return element(random, 'button', [t()]);
+    case 2: return element(random, 'select', [element(random, 'option', [t()]),
+        element(random, 'option', [t()], random.chance(0.4) ? [['selected', '']] : []),
+        ...(random.chance(0.3) ? [element(random, 'option', [t()], [['disabled', '']])] : [])],
+        random.chance(0.2) ? [['multiple', '']] : []);
+    case 3: return element(random, 'input', [], [['type', random.pick(['text', 'checkbox', 'submit',
+        'reset', 'button', 'password', 'search', 'number', 'radio', 'file', 'email'])],
+        ...(random.chance(0.6) ? [['value', random.pick(latinLower)]] : [])]);
+    case 4: return element(random, 'textarea', [t()]);
+    case 5: return element(random, random.pick(['img', 'br', 'wbr', 'hr']), []);
+    case 6: return { kind: 'raw', text: `<math><mn>${random.int(10)}</mn><mi>${random.pick(['x', 'sin'])}</mi></math>` };
+    case 7: return { kind: 'raw', text: `<svg><text>${random.pick(latinLower)}</text></svg>` };
+    case 8: return element(random, 'span', kids(), style(`float:${random.pick(['left', 'right'])}`));
+    case 9: return element(random, 'span', kids(), style(`position:${random.pick(['absolute', 'fixed'])}`));
+    case 10: return element(random, 'span', [t()], style(`display:${random.pick(['table-row', 'table-cell', 'table-row-group', 'table-caption', 'table-column', 'table'])}`));
+    case 11: return element(random, 'div', kids());
+    case 12: return element(random, 'span', [], style('display:inline-block'));
+    case 13: return element(random, 'q', [t()]);
+    case 14: return element(random, 'ruby', [t(), element(random, 'rt', [t()])]);
+    case 15: return element(random, 'label', [t(), element(random, 'input', [], [['type', 'checkbox']])],
+                           random.chance(0.5) ? style('float:left') : []);
+    case 16: return element(random, random.pick(['b', 'i', 'span']), kids());
+    case 17: return element(random, 'span', [], []); // empty inline
+    case 18: return element(random, 'span', [t()], style(`display:${random.pick(['inline-flex', 'inline-grid', 'inline-table', 'flow-root'])}`));
+    case 19: return element(random, 'ul', [element(random, 'li', [t()]), element(random, 'li', kids())]);
+    case 20: return element(random, 'span', [t()], style('display:none'));
+    case 21: return element(random, 'span', [t()], style('visibility:hidden'));
+    case 22: return element(random, 'p', kids());
+    case 23: return element(random, 'table', [element(random, 'tr', [element(random, 'td', [t()])])]);
+    case 24: return element(random, 'span', kids(), style('display:contents'));
+    default: return element(random, 'details', [element(random, 'summary', [t()]), t()]);
+    }
+}
+
+function transformed(random, depth) {
+    const children = [];
+    for (let i = 1 + random.int(4); i > 0; --i) {
+        if (random.chance(0.7))
+            children.push(wideText(random));
+        children.push(boxNextToText(random, depth));
+    }
+    children.push(wideText(random));
+    const attrs = [['style', `text-transform:${random.pick(transforms)}` +
+                             (random.chance(0.2) ? `;white-space:${random.pick(['pre', 'pre-line', 'nowrap'])}` : '')]];
+    if (random.chance(0.3))
+        attrs.push(['lang', random.pick(languages)]);
+    return { kind: 'element', tag: random.pick(['p', 'div', 'span', 'li', 'td']), attrs, children };
+}
+
+const boxlessDisplays = ['contents', 'inherit', 'revert', 'initial', 'unset', 'block', 'inline',
+                         'table-row', 'table-cell', 'ruby', '-webkit-box', '-webkit-inline-box',
+                         'list-item', 'flex'];
+
+// display: contents, inherit and revert on table parts, form controls, and flex or grid
+// children; ruby; the legacy -webkit-box displays.
+function displayShape(random, depth) {
+    const t = () => wideText(random);
+    const shown = () => [['style', `display:${random.pick(boxlessDisplays)}` +
+                                   (random.chance(0.25) ? `;white-space:${random.pick(['pre', 'pre-wrap', 'pre-line'])}` : '')]];
+    const kids = () => (depth < 3 ? wideContent(random, depth + 1, 2) : [t()]);
+    const gap = () => ({ kind: 'text', text: random.pick([' ', '\n', '\n  ', '', '\t']) });
+    switch (random.int(9)) {
+    case 0: return element(random, 'table', [element(random, random.pick(['tbody', 'thead', 'caption', 'colgroup']), [
+        element(random, 'tr', [element(random, 'td', kids(), shown()), gap(), element(random, 'td', [t()], shown())], shown())], shown()),
+        element(random, 'tr', [element(random, 'th', [t()])], shown())], shown());
+    case 1: return element(random, random.pick(['select', 'button', 'input', 'textarea', 'fieldset', 'details', 'legend', 'option', 'optgroup', 'meter', 'img', 'object', 'br', 'label']),
+                           [element(random, 'option', [t()]), t()], shown());
+    case 2: return element(random, 'div', [gap(), element(random, 'div', [element(random, 'span', [t()]), gap(), element(random, 'span', kids(), shown())], shown()), gap(), t()],
+                           [['style', `display:${random.pick(['flex', 'grid', 'inline-flex', '-webkit-box', '-webkit-inline-box'])}` +
+                                      (random.chance(0.4) ? `;white-space:${random.pick(['pre', 'pre-wrap', 'pre-line'])}` : '')]]);
+    case 3: return element(random, random.pick(['ruby', 'span', 'ul', 'div']), [t(), element(random, random.pick(['rt', 'rb', 'li', 'div', 'span']), [t()], shown()), gap(),
+                           element(random, 'rp', [{ kind: 'text', text: '(' }]), t()],
+                           [['style', `display:${random.pick(['ruby', 'ruby-text', 'ruby', 'inline'])}` +
+                                      (random.chance(0.5) ? `;white-space:${random.pick(['pre', 'pre-line'])}` : '')]]);
+    case 4: return element(random, 'div', [element(random, random.pick(['span', 'ruby', 'div']), [t(), gap(), t()], shown())],
+                           [['style', `display:${random.pick(['flex', 'grid', 'ruby', '-webkit-box'])}`]]);
+    case 5: return element(random, 'div', [element(random, 'div', [element(random, 'span', [t()]), element(random, 'span', [t()], shown())], [['style', 'display:contents']])],
+                           [['style', `display:${random.pick(['flex', 'grid', 'block', 'ruby'])}`]]);
+    case 6: return element(random, 'span', [element(random, 'span', [t()], shown()), gap(), t()],
+                           [['style', `display:${random.pick(['-webkit-box', '-webkit-inline-box'])};white-space:${random.pick(['normal', 'pre-wrap', 'pre'])}`]]);
+    case 7: return element(random, 'div', [element(random, 'div', [t()], [['style', 'display:table-row']]), gap(), element(random, random.pick(['span', 'div', 'col']), [t()], shown())],
+                           [['style', `display:${random.pick(['table-row-group', 'table', 'block', 'inline'])}`]]);
+    default: return element(random, 'p', [element(random, 'b', [element(random, 'span', [t()], shown()), gap()]), t()]);
+    }
+}
+
+function wideContent(random, depth, count) {
+    const nodes = [];
+    for (let i = 1 + random.int(count); i > 0; --i) {
+        const roll = random.int(20);
+        if (depth >= 4 || roll < 5)
+            nodes.push(wideText(random));
+        else if (roll < 8)
+            nodes.push(element(random, random.pick(inlineTags), wideContent(random, depth + 1, 3)));
+        else if (roll < 10)
+            nodes.push(element(random, random.pick(blockTags), wideContent(random, depth + 1, 3),
+                               random.chance(0.3) ? [['lang', random.pick(languages)]] : []));
+        else if (roll < 13)
+            nodes.push(transformed(random, depth));
+        else if (roll < 16)
+            nodes.push(displayShape(random, depth));
+        else if (roll < 18)
+            nodes.push(boxNextToText(random, depth));
+        else
+            nodes.push(special(random, depth));
+    }
+    return nodes;
+}
+
+const wideSimpleSelectors = [
+    ':first-of-type', ':last-of-type', ':only-of-type', ':nth-of-type(2n+1)', ':nth-of-type(odd)',
+    ':nth-last-of-type(1)', ':nth-last-of-type(2n)', ':nth-child(odd)', ':nth-child(even)',
+    ':nth-child(-n+2)', ':nth-last-child(1)', ':nth-last-child(2)', ':nth-child(2 of .a)',
+    ':nth-child(1 of p, span)', ':only-child', ':first-child', ':last-child', ':empty', ':blank',
+    ':lang(zh)', ':lang(en)', ':lang(zh-CN)', ':lang("zh")', ':lang(tr, el)', ':lang(\\*-CN)',
+    ':lang(el)', ':is(p, b:unknown-pseudo)', ':where(span, :nonsense)', ':not(.a, .b)',
+    ':not(p:first-child)', ':is(li, td) > span', ':where(.a) b', ':is()', ':not(:unknown)',
+    'b:unknown-pseudo', '::nonsense', 'p:hover', 'a[', ':nth-child(x)', 'p..a', ':has(> b)',
+];
+
+function wideSelector(random) {
+    if (random.chance(0.5))
+        return selector(random);
+    let text = random.chance(0.5) ? random.pick([...blockTags, ...inlineTags, 'li', 'td', 'tr', '*', 'option'])
+                                  : '';
+    text += random.pick(wideSimpleSelectors);
+    if (random.chance(0.3))
+        text = `${random.pick(['div', 'p', 'body', '[lang]', ':lang(zh)', 'li'])}${random.pick([' ', ' > ', ' + ', ' ~ '])}${text}`;
+    return text;
+}
+
+function wideRule(random) {
+    const list = [];
+    for (let i = 1 + (random.chance(0.4) ? 1 + random.int(2) : 0); i > 0; --i)
+        list.push(wideSelector(random));
+    const parts = [];
+    for (let i = 1 + random.int(2); i > 0; --i) {
+        if (random.chance(0.5)) {
+            const name = random.pick(['text-transform', 'display', 'white-space']);
+            const values = name === 'text-transform' ? transforms
+                         : name === 'display' ? boxlessDisplays : properties['white-space'];
+            parts.push(`${name}:${random.pick(values)}`);
+        } else {
+            parts.push(declaration(random));
+        }
+    }
+    return { kind: 'rule', text: `${list.join(', ')}{${parts.join(';')}}` };
+}
+
+function wideStyleSheet(random) {
+    const children = [];
+    for (let i = 1 + random.int(6); i > 0; --i)
+        children.push(random.chance(0.2) ? rule(random) : wideRule(random));
+    return { kind: 'element', tag: 'style', attrs: [], children };
+}
+
+const doctypes = [
+    '<!DOCTYPE html>', '<!DOCTYPE html>', '<!DOCTYPE html>', '', '',
+    '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN">',
+    '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN" "http://www.w3.org/TR/html4/loose.dtd">',
+];
+
+function generateWidePage(seed) {
+    const random = makeRandom(seed);
+    const body = [];
+    if (random.chance(0.8))
+        body.push(wideStyleSheet(random));
+    body.push(...wideContent(random, 0, 6));
+    return { kind: 'element', tag: 'body', attrs: [], children: body,
+             doctype: random.pick(doctypes), lang: random.pick(languages) };
+}
+
+export const profiles = { classic: generatePage, wide: generateWidePage };

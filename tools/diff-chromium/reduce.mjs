@@ -1,6 +1,34 @@
 // Shrinks a page while it still shows a difference: drops nodes, unwraps elements, drops
-// attributes and cuts text, one edit at a time, until no edit keeps the difference or the
-// budget of trials is spent. Greedy, so the result is small, not necessarily the smallest.
+// attributes, selectors of a rule's list and declarations, and cuts text, one edit at a time,
+// until no edit keeps the difference or the budget of trials is spent. Greedy, so the result is
+// small, not necessarily the smallest. A page's doctype and language stay as they are.
+
+// "a, b:x(c, d){e;f}": the selectors of the list (commas inside brackets kept) and the
+// declarations, or null for a rule of another shape.
+function ruleParts(text) {
+    const open = text.indexOf('{');
+    if (open < 0 || !text.endsWith('}') || text.indexOf('{', open + 1) >= 0)
+        return null;
+    const selectors = [];
+    let depth = 0;
+    let start = 0;
+    for (let i = 0; i < open; ++i) {
+        const c = text[i];
+        if (c === '(' || c === '[')
+            ++depth;
+        else if ((c === ')' || c === ']') && depth > 0)
+            --depth;
+        else if (c === ',' && depth === 0) {
+            selectors.push(text.slice(start, i).trim());
+            start = i + 1;
+        }
+    }
+    selectors.push(text.slice(start, open).trim());
+    const declarations = text.slice(open + 1, -1).split(';').filter((part) => part.trim());
+    return { selectors, declarations };
+}
+
+const ruleText = ({ selectors, declarations }) => `${selectors.join(', ')}{${declarations.join(';')}}`;
 
 // Every place an edit can go, as functions that apply it to a fresh copy of the tree.
 function edits(tree) {
@@ -16,6 +44,11 @@ function edits(tree) {
                 found.push({ kind: 'unwrap', where });
             if (child.kind === 'element')
                 child.attrs.forEach((_, attr) => found.push({ kind: 'attr', where, attr }));
+            const parts = child.kind === 'rule' ? ruleParts(child.text) : null;
+            if (parts && parts.selectors.length > 1)
+                parts.selectors.forEach((_, item) => found.push({ kind: 'selector', where, item }));
+            if (parts && parts.declarations.length > 1)
+                parts.declarations.forEach((_, item) => found.push({ kind: 'declaration', where, item }));
             if ((child.kind === 'text' || child.kind === 'raw') && child.text.length > 1) {
                 found.push({ kind: 'head', where });
                 found.push({ kind: 'tail', where });
@@ -44,6 +77,13 @@ function apply(tree, edit) {
     case 'attr':
         node.attrs.splice(edit.attr, 1);
         break;
+    case 'selector':
+    case 'declaration': {
+        const parts = ruleParts(node.text);
+        parts[edit.kind === 'selector' ? 'selectors' : 'declarations'].splice(edit.item, 1);
+        node.text = ruleText(parts);
+        break;
+    }
     case 'head':
         node.text = [...node.text].slice(0, Math.ceil([...node.text].length / 2)).join('');
         break;

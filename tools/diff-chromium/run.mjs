@@ -1,16 +1,19 @@
 // Renders generated pages in Chromium and in page-text, reduces the pages that differ and
 // writes a report grouped by reduced page.
 // Usage: node run.mjs --page-text BINARY [--pages 600] [--seed 1] [--reduce 40]
-//                     [--budget 400] [--out DIR]
+//                     [--budget 400] [--out DIR] [--profile classic|wide]
+// The texts are compared as strings, never split into lines: a lone CR that Chromium keeps
+// must stay a difference of its own.
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { generatePage, pageHtml } from './generate.mjs';
+import { pageHtml, profiles } from './generate.mjs';
 import { reduce } from './reduce.mjs';
 import { openChromium, pageText } from './renderers.mjs';
 
 function options(argv) {
-    const result = { pages: 600, seed: 1, reduce: 40, budget: 400, out: 'diff-report', pageText: '' };
+    const result = { pages: 600, seed: 1, reduce: 40, budget: 400, out: 'diff-report', pageText: '',
+                     profile: 'classic' };
     for (let i = 0; i < argv.length; i += 2) {
         const name = argv[i].replace(/^--/, '').replace(/-(.)/g, (_, c) => c.toUpperCase());
         if (!(name in result))
@@ -19,6 +22,8 @@ function options(argv) {
     }
     if (!result.pageText)
         throw new Error('--page-text BINARY is required');
+    if (!(result.profile in profiles))
+        throw new Error(`--profile is one of ${Object.keys(profiles).join(', ')}`);
     return result;
 }
 
@@ -37,7 +42,7 @@ async function main() {
         const crashes = [];
         for (let i = 0; i < opts.pages; ++i) {
             const seed = opts.seed * 1000003 + i;
-            const tree = generatePage(seed);
+            const tree = profiles[opts.profile](seed);
             const result = await compare(pageHtml(tree), 'page.html');
             if (result.ours.crash)
                 crashes.push({ seed, reason: result.ours.crash });
@@ -55,7 +60,9 @@ async function main() {
                 const result = await compare(pageHtml(candidate), 'trial.html');
                 return !result.same && !result.ours.crash;
             }, opts.budget);
-            const body = pageHtml(tree).replace(/^[^]*?<body>|<\/body>[^]*$/g, '');
+            const body = pageHtml(tree).replace(/^[^]*?<body>|<\/body>[^]*$/g, '') +
+                         (tree.doctype === undefined || tree.doctype === '<!DOCTYPE html>'
+                              ? '' : ` (doctype: ${show(tree.doctype)}, lang ${show(tree.lang)})`);
             const result = await compare(pageHtml(tree), 'trial.html');
             const group = groups.get(body) || { body, seeds: [], theirs: result.theirs, ours: result.ours.text };
             group.seeds.push(page.seed);
