@@ -73,7 +73,7 @@ private:
 
     QNetworkCookieJar *m_cookies;
     BrowserSettings m_settings;
-    QHash<QString, QString> m_proxyVariables;   // read once, as Qt reads the environment once
+    QHash<QString, QString> m_proxyVariables;   // as they were when the fetch was made
     QNetworkAccessManager *m_network = nullptr; // of the current request; owns m_reply
     QNetworkReply *m_reply = nullptr;
     QTimer m_stallTimer;

@@ -1,5 +1,6 @@
 // The engine through a proxy of its settings: plain http forwarded, https tunnelled with CONNECT
 // to the TLS fixture server, the proxy's password given once, and each way a proxy can fail.
+#include "Emulation.h"
 #include "FixtureProxy.h"
 #include "FixtureServer.h"
 #include "FixtureTls.h"
@@ -114,6 +115,8 @@ void TestPageProxy::loadsThroughProxy()
     QFETCH(QByteArray, sent);
     QFETCH(int, challenges);
     QFETCH(QString, message);
+    if (RunningUnderWine() && address.startsWith(QLatin1String("https")))
+        QSKIP("Wine's Schannel cannot serve TLS, which the test server does");
 
     FixtureProxy &used = proxy == u"open" ? m_proxy : m_passwordProxy;
     BrowserSettings settings;

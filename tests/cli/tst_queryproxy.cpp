@@ -3,6 +3,7 @@
 // --proxy, or none with --no-proxy, and what it says when the proxy fails. The site is served
 // as 0.0.0.0, which reaches the loopback fixture server directly but, unlike 127.0.0.1, is not
 // kept from the environment's proxy.
+#include "Emulation.h"
 #include "FixtureProxy.h"
 #include "FixtureServer.h"
 #include "FixtureTls.h"
@@ -213,6 +214,13 @@ void TestQueryProxy::lookupThroughProxy()
     QFETCH(QString, reason);
     QFETCH(bool, passwordProxy);
     QFETCH(QByteArray, sent);
+#ifdef Q_OS_WIN
+    if (options.isEmpty() && !variables.isEmpty())
+        QSKIP("Windows takes no proxy from the variables: its settings are Internet Options, "
+              "which the install test sets");
+#endif
+    if (RunningUnderWine() && address.startsWith(QLatin1String("https")))
+        QSKIP("Wine's Schannel cannot serve TLS, which the test server does");
 
     FixtureProxy &watched = passwordProxy ? m_passwordProxy : m_proxy;
     const qsizetype before = watched.requests().size();
@@ -246,6 +254,9 @@ void TestQueryProxy::lookupThroughProxy()
 
 void TestQueryProxy::eachRequestGetsItsOwnProxy()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows takes no proxy from the variables");
+#endif
     // Through the proxy to 0.0.0.0, whose redirect to 127.0.0.1 goes around it.
     const qsizetype before = m_proxy.requests().size();
     const QString address = QStringLiteral("http://0.0.0.0:%1/hop/s?wd=").arg(m_site.serverPort());
