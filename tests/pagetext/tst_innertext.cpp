@@ -213,6 +213,14 @@ void TestInnerText::whiteSpace_data()
            "style='text-transform:capitalize'><div>ab</div>cd<span "
            "style='display:table-row'>ef</span>gh</div>"
         << "And\nPhone\nLevelNo One\nTwo\n\nAb\nCdEfGh";
+    QTest::newRow("uppercase in Greek (lang) drops accents, adds a dialytika where one goes")
+        << "<!doctype html><p lang=el style='text-transform:uppercase'>ήν άι αϊ ΐ ἄλφα ᾳ Ἀθῆναι "
+           "ή, ηύ όι</p>"
+        << "ΗΝ ΑΪ ΑΪ Ϊ ΑΛΦΑ ΑΙ ΑΘΗΝΑΙ Ή, ΗΥ ΟΪ";
+    QTest::newRow("upper and lower case in Lithuanian (lang) keep the dot of i under an accent")
+        << "<!doctype html><p lang=lt style='text-transform:lowercase'>Į Ì I&#x300; J&#x301;</p><p "
+           "lang=lt style='text-transform:uppercase'>i&#x307;&#x300; į&#x307; i&#x307; ì</p>"
+        << "į i\u0307\u0300 i\u0307\u0300 j\u0307\u0301\n\nI\u0300 Į I Ì";
     QTest::newRow("capitalize: a U+FEFF inside a word stays and joins it")
         << "<!doctype html><p style='text-transform:capitalize'>on&#xFEFF;no one</p>"
         << "On\uFEFFno One";

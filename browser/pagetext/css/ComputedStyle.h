@@ -46,9 +46,6 @@ enum class TextTransform : std::uint8_t
     Lowercase,
     Capitalize,
     MathAuto, // a text of one letter in mathematical italic (what <mi> gets by default)
-    // Upper and lower case in Turkish or Azerbaijani text (lang): i and İ, ı and I.
-    UppercaseTurkic,
-    LowercaseTurkic,
 };
 
 // A box generated before or after an element's content (::before, ::after). innerText leaves

@@ -75,9 +75,9 @@ struct Frame
     bool separatorVisible = false;
     // The separator this cell or row leaves in the frame that holds it.
     char separatorAfter = 0;
-    std::size_t rowHolder = 0;       // where a row inside this frame leaves its line feed
-    std::size_t boxHolder = 0;       // this frame, or for display: contents the box it is in
-    bool turkic = false;             // in Turkish or Azerbaijani: the dotted and dotless i
+    std::size_t rowHolder = 0; // where a row inside this frame leaves its line feed
+    std::size_t boxHolder = 0; // this frame, or for display: contents the box it is in
+    CaseLanguage language = CaseLanguage::Other; // from lang, for upper and lower case
     bool wrapsNextChild = false;     // a block-level child ended: see isTextWrappedAfter()
     bool lastChildTablePart = false; // the child before was a table part: see visitText()
     bool summarySeen = false;        // for a closed <details>: its summary is shown
@@ -108,24 +108,6 @@ bool isReplaced(const HtmlNode *element)
     default:
         return false;
     }
-}
-
-// "tr", "tr-TR", "az-Latn"...: languages whose i keeps its dot in capitals.
-bool isTurkic(QByteArrayView language)
-{
-    const auto primary = language.first(std::min<qsizetype>(language.size(), 3));
-    return equalsIgnoringAsciiCase(primary, "tr") || equalsIgnoringAsciiCase(primary, "az") ||
-           equalsIgnoringAsciiCase(primary, "tr-") || equalsIgnoringAsciiCase(primary, "az-");
-}
-
-TextTransform transformFor(const Frame &frame)
-{
-    const TextTransform transform = frame.style.textTransform;
-    if (!frame.turkic)
-        return transform;
-    return transform == TextTransform::Uppercase   ? TextTransform::UppercaseTurkic
-           : transform == TextTransform::Lowercase ? TextTransform::LowercaseTurkic
-                                                   : transform;
 }
 
 bool isSvgNamed(const HtmlNode *element, std::initializer_list<std::string_view> names)
@@ -453,7 +435,7 @@ QString InnerTextWalker::run(const HtmlNode *element, const ComputedStyle &style
          up = parentElement(up)) {
         WorkCounter::add();
         if (const auto language = attributeValue(up, "lang")) {
-            first.turkic = isTurkic(asView(*language));
+            first.language = caseLanguageOf(asView(*language));
             break;
         }
     }
@@ -488,8 +470,9 @@ inline Frame InnerTextWalker::frameFor(const HtmlNode *element, const ComputedSt
     Frame frame{element, style};
     frame.nextChild = element->firstChild;
     const auto language = attributeValue(element, "lang");
-    frame.turkic =
-        language ? isTurkic(asView(*language)) : !m_stack.empty() && m_stack.back().turkic;
+    frame.language = language          ? caseLanguageOf(asView(*language))
+                     : m_stack.empty() ? CaseLanguage::Other
+                                       : m_stack.back().language;
     if (isHtmlElement(element, HtmlTag::Select))
         frame.content = Content::Select;
     frame.closedDetails =
@@ -576,7 +559,7 @@ void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent, bool afterT
     if (parent.style.rubyLine || parent.content == Content::SvgText)
         content = lineBreaksAsSpaces(content, parent.style.whiteSpace, spaced);
     m_lines.text(content.data(), qsizetype(content.size()), parent.style.whiteSpace,
-                 parent.style.visible, transformFor(parent));
+                 parent.style.visible, parent.style.textTransform, parent.language);
     // capitalize: white space alone at the start of a line has no box, but first in an inline
     // Chromium gives it one, and so a space before the next word.
     if (!text->previousSibling && parent.style.display == Display::Inline &&
@@ -757,7 +740,8 @@ void InnerTextWalker::showOption(const HtmlNode *option, bool visible)
     const int breaks = visible ? 1 : 0;
     const QByteArray text = optionText(option);
     m_lines.requiredLineBreaks(breaks);
-    m_lines.text(text.constData(), text.size(), WhiteSpace::Normal, visible, TextTransform::None);
+    m_lines.text(text.constData(), text.size(), WhiteSpace::Normal, visible, TextTransform::None,
+                 CaseLanguage::Other);
     m_lines.requiredLineBreaks(breaks);
 }
 

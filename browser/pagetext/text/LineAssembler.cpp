@@ -15,7 +15,8 @@
 //                                                          between Chinese characters too,
 //                                                          Chromium does not
 // text-transform, https://drafts.csswg.org/css-text-3/#text-transform-property
-//   uppercase, lowercase, the Turkic i, math-auto          appendTransformed(), mathItalic()
+//   uppercase, lowercase (by language), math-auto          appendTransformed(), mathItalic(),
+//                                                          CaseMapping.h
 //   capitalize: where words start                          WordStarts (WordStarts.h)
 // White-space processing, phase II: trimming and positioning,
 // https://drafts.csswg.org/css-text-3/#white-space-phase-2
@@ -43,6 +44,7 @@
 
 #include "LineAssembler.h"
 
+#include "CaseMapping.h"
 #include "TextDecoding.h"
 #include "WorkCounter.h"
 
@@ -54,121 +56,6 @@ namespace {
 
 // A required line break count n is stored as the byte kBreakMarker + n.
 constexpr unsigned char kBreakMarker = 0xF8;
-
-// The text with QString::toUpper() or toLower() applied a piece at a time. Qt 6.4 moves the
-// rest of the string along at each character that maps to more than one (ß to SS), so a run of
-// them costs the square of its length: 200,000 ß took longer than the render deadline under
-// AddressSanitizer. Both map each character on its own, so the pieces give the same text.
-QString mapCasePiecewise(const QString &text, QString (QString::*map)() const &)
-{
-    constexpr qsizetype PieceUnits = 256;
-    if (text.size() <= PieceUnits)
-        return (text.*map)();
-    QString mapped;
-    mapped.reserve(text.size());
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype end = std::min(at + PieceUnits, text.size());
-        if (end < text.size() && text.at(end - 1).isHighSurrogate())
-            --end; // a pair stays in one piece
-        mapped += (text.mid(at, end - at).*map)();
-        at = end;
-    }
-    return mapped;
-}
-
-// Unicode's Final_Sigma casing context (the Unicode Standard, section 3.13 "Default Case
-// Algorithms", table 3-17; https://www.unicode.org/Public/UCD/latest/ucd/SpecialCasing.txt):
-// a capital sigma lowers to the final form when a cased letter comes before it and none after,
-// case-ignorable characters between left out. QString::toLower() has no context, so it always
-// gives the medial form. Cased: a letter of upper, lower or title case, or one that has a case
-// mapping (the Other_Lowercase and Other_Uppercase letters, which Qt does not tell apart).
-bool isCased(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-        return true;
-    default:
-        return QChar::toLower(c) != c || QChar::toUpper(c) != c;
-    }
-}
-
-// Case_Ignorable: marks, format characters, modifier letters and symbols, and the characters
-// that word breaking keeps inside a word (apostrophes, the period, the colon and the like).
-bool isCaseIgnorable(char32_t c)
-{
-    switch (c) {
-    case '\'':
-    case '.':
-    case ':':
-    case 0x00B7:
-    case 0x0387:
-    case 0x055F:
-    case 0x05F4:
-    case 0x2018:
-    case 0x2019:
-    case 0x2024:
-    case 0x2027:
-    case 0xFE13:
-    case 0xFE52:
-    case 0xFE55:
-    case 0xFF07:
-    case 0xFF0E:
-    case 0xFF1A:
-        return true;
-    default:
-        break;
-    }
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format:
-    case QChar::Letter_Modifier:
-    case QChar::Symbol_Modifier:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isFinalSigma(const QList<uint> &codePoints, qsizetype at)
-{
-    qsizetype before = at - 1;
-    while (before >= 0 && isCaseIgnorable(codePoints[before]))
-        --before;
-    if (before < 0 || !isCased(codePoints[before]))
-        return false;
-    qsizetype after = at + 1;
-    while (after < codePoints.size() && isCaseIgnorable(codePoints[after]))
-        ++after;
-    return after == codePoints.size() || !isCased(codePoints[after]);
-}
-
-// Lower case, a piece at a time, with each capital sigma in the form its context asks for.
-QString toLowerWithFinalSigma(const QString &text)
-{
-    constexpr char16_t kCapitalSigma = 0x03A3;
-    if (!text.contains(QChar(kCapitalSigma)))
-        return mapCasePiecewise(text, &QString::toLower);
-    const QList<uint> codePoints = text.toUcs4();
-    QString lowered;
-    lowered.reserve(text.size());
-    qsizetype from = 0;  // in `text`
-    qsizetype index = 0; // the code point at `unit`
-    for (qsizetype unit = 0; unit < text.size(); ++unit, ++index) {
-        if (text.at(unit).isHighSurrogate() && unit + 1 < text.size() &&
-            text.at(unit + 1).isLowSurrogate())
-            ++unit;
-        else if (text.at(unit) == QChar(kCapitalSigma)) {
-            lowered += mapCasePiecewise(text.mid(from, unit - from), &QString::toLower);
-            lowered += QChar(isFinalSigma(codePoints, index) ? 0x03C2 : 0x03C3);
-            from = unit + 1;
-        }
-    }
-    lowered += mapCasePiecewise(text.mid(from), &QString::toLower);
-    return lowered;
-}
 
 constexpr bool isCollapsible(char c)
 {
@@ -259,7 +146,8 @@ LineAssembler::LineAssembler()
     m_out.reserve(256 * 1024);
 }
 
-void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTransform transform)
+void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTransform transform,
+                                      CaseLanguage language)
 {
     if (transform == TextTransform::None) {
         m_out.append(utf8, length);
@@ -268,14 +156,9 @@ void LineAssembler::appendTransformed(const char *utf8, qsizetype length, TextTr
     WorkCounter::add(std::uint64_t(length));
     QString text = decodeUtf8(QByteArrayView(utf8, length));
     if (transform == TextTransform::Uppercase) {
-        text = mapCasePiecewise(text, &QString::toUpper);
+        text = toUpperCase(text, language);
     } else if (transform == TextTransform::Lowercase) {
-        text = toLowerWithFinalSigma(text);
-    } else if (transform == TextTransform::UppercaseTurkic) {
-        text = mapCasePiecewise(text.replace(QLatin1Char('i'), QChar(0x130)), &QString::toUpper);
-    } else if (transform == TextTransform::LowercaseTurkic) {
-        text = toLowerWithFinalSigma(
-            text.replace(QLatin1Char('I'), QChar(0x131)).replace(QChar(0x130), QLatin1Char('i')));
+        text = toLowerCase(text, language);
     } else if (transform == TextTransform::Capitalize) {
         m_words.capitalize(text);
     } else {
@@ -307,7 +190,7 @@ void LineAssembler::flushSpace(char32_t next)
 }
 
 void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpace, bool visible,
-                         TextTransform transform)
+                         TextTransform transform, CaseLanguage language)
 {
     WorkCounter::add(std::uint64_t(length));
     const auto *begin = reinterpret_cast<const unsigned char *>(utf8);
@@ -364,7 +247,7 @@ void LineAssembler::text(const char *utf8, qsizetype length, WhiteSpace whiteSpa
         spaceBeforeWord = false;
         anyRun = true;
         if (visible)
-            appendTransformed(reinterpret_cast<const char *>(p), runEnd - p, transform);
+            appendTransformed(reinterpret_cast<const char *>(p), runEnd - p, transform, language);
         const unsigned char *last = lastCodePoint(p, runEnd);
         m_line.lastChar = decodeAt(last, runEnd);
         if (!visible || transform != TextTransform::Capitalize)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaseMapping.h"
 #include "ComputedStyle.h"
 #include "WordStarts.h"
 
@@ -18,9 +19,9 @@ class LineAssembler
 {
 public:
     // Text of a text node. Invisible text takes part in white-space collapsing but is not
-    // output.
+    // output. `language`: whose rules upper and lower case follow.
     void text(const char *utf8, qsizetype length, WhiteSpace whiteSpace, bool visible,
-              TextTransform transform);
+              TextTransform transform, CaseLanguage language);
     // An image, a form control or the outside of an inline-block: something on the line.
     void atomicInline();
     // A <wbr>: no text, but a line break of the source right after it goes.
@@ -76,7 +77,8 @@ private:
         char32_t lastChar = 0; // the last character on the line, for segment breaks
     };
 
-    void appendTransformed(const char *utf8, qsizetype length, TextTransform transform);
+    void appendTransformed(const char *utf8, qsizetype length, TextTransform transform,
+                           CaseLanguage language);
     // The line's collapsed space goes where the output now ends, if the line goes on.
     void keepSpaceForLater(Line &line) const;
     void flushSpace(char32_t next);
