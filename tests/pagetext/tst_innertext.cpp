@@ -237,11 +237,12 @@ void TestInnerText::whiteSpace_data()
            "<rp style='display:table'>p</rp><i style='float:left'>f</i></ruby>"
            "<sub style='white-space:pre-line'><ruby>g\nh</ruby></sub>"
         << "qb cd eza xbpfg h";
-    QTest::newRow("an annotation keeps its line breaks unless it is on a ruby's line")
-        << "<!doctype html><rt style='white-space:pre'>a\nb</rt><div style='display:flex'><rt "
-           "style='white-space:pre-line'>c\nd</rt></div><ruby style='white-space:pre'>e<rt>f\ng"
-           "</rt></ruby>"
-        << "a\nb\nc\nd\nef g";
+    QTest::newRow("an rt alone is an inline; a ruby-text box laid out as a block is no ruby")
+        << "<!doctype html><rt style='white-space:pre'>a\nb</rt><div style='display:flex'><span "
+           "style='display:ruby-text;white-space:pre-line'>c\nd</span></div><ruby "
+           "style='white-space:pre'>e<rt>f\ng</rt></ruby><span "
+           "style='display:ruby-text;white-space:pre'>h\ni</span>x<rt><div>j</div>k</rt>"
+        << "a\nb\nc\nd\nef gh ix\nj\nk";
     QTest::newRow("capitalize: a block inside display: contents starts the next word afresh")
         << "<!doctype html><li style='text-transform:capitalize'><span "
            "style='display:contents'><h3>α</h3></span>a</li>"
@@ -327,6 +328,9 @@ void TestInnerText::tables_data()
         << "<!doctype html><p><b><span style='display:table-cell'>a</span> </b>b<i><span "
            "style='display:table-row'>c</span> <s>d</s></i></p>"
         << "abcd";
+    QTest::newRow("a paragraph shown as a column takes its two breaks")
+        << "<!doctype html>污<p style='display:table-column'></p>报"
+        << "污\n\n报";
     QTest::newRow("caption is a block") << "<table><caption>t</caption><tr><td>a</td></tr></table>"
                                         << "t\na";
     QTest::newRow("a column shows nothing; outside a table it still breaks the line")

@@ -118,8 +118,11 @@ Display htmlDisplay(const HtmlNode *element)
         return Display::InlineBlock;
     case HtmlTag::Ruby:
         return Display::Ruby;
-    case HtmlTag::Rt:
-        return Display::RubyText;
+    case HtmlTag::Rt: {
+        // NOTE: Chromium's sheet makes an annotation only of an rt in a ruby; alone it is inline.
+        const HtmlNode *parent = parentElement(element);
+        return parent && isHtmlElement(parent, HtmlTag::Ruby) ? Display::RubyText : Display::Inline;
+    }
     case HtmlTag::Dialog:
         return hasAttribute(element, "open") ? Display::Block : Display::None;
     case HtmlTag::Search:

@@ -325,15 +325,15 @@ ComputedStyle computedStyle(const HtmlNode *element, const ComputedStyle &parent
     // A ruby's line does not float what is in it.
     style.outOfFlow = (placement.floating && !parent.rubyLine) || placement.positioned;
     style.positioned = placement.positioned;
-    // A ruby laid out as a block (a flex item, a float) still holds a ruby's line; an
-    // annotation only in a ruby's line.
+    // A ruby laid out as a block (a flex item, a float) still holds a ruby's line; an annotation
+    // so laid out does not.
     const bool ruby = style.display == Display::Ruby;
     style.display = laidOutIn(parent, style.display, style.outOfFlow);
     style.blockifiesChildren = isFlexOrGridContainer(style.display) ||
                                (style.display == Display::Contents && parent.blockifiesChildren);
-    style.rubyLine = ruby || (parent.rubyLine && (style.display == Display::Inline ||
-                                                  style.display == Display::RubyText ||
-                                                  style.display == Display::Contents));
+    style.rubyLine = ruby || style.display == Display::RubyText ||
+                     (parent.rubyLine &&
+                      (style.display == Display::Inline || style.display == Display::Contents));
     style.before = generatedBox(cascaded.before, element, style, false);
     style.after = generatedBox(cascaded.after, element, style, true);
     return style;

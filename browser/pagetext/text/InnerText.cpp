@@ -404,8 +404,8 @@ private:
     void openDrawing(const HtmlNode *element, const ComputedStyle &style);
     void visitInDrawing(const HtmlNode *element, const ComputedStyle &style, const Frame &parent);
     void visitInDrawingText(const HtmlNode *element, const ComputedStyle &style);
-    void showColumn(const ComputedStyle &parentStyle, bool visible);
-    void showMadeUpTable(bool onLine, bool visible);
+    void showColumn(const ComputedStyle &parentStyle, int breaks);
+    void showMadeUpTable(bool onLine, int breaks);
     void openInMadeUpTableOnLine(Frame &frame);
     void openAtomicInline(Frame &frame, int paragraphBreaks);
     void openInlineParagraph(Frame &frame, int paragraphBreaks);
@@ -605,7 +605,8 @@ void InnerTextWalker::visitElement(const HtmlNode *element)
     if (startsBox(display) && !style.positioned)
         m_lines.startWord();
     if (isColumn(display)) {
-        showColumn(parent.style, style.visible);
+        const int paragraphBreaks = paragraphBreaksOf(element, style);
+        showColumn(parent.style, paragraphBreaks > 0 ? paragraphBreaks : style.visible ? 1 : 0);
         return;
     }
     if (isHtmlElement(element, HtmlTag::Option)) {
@@ -820,20 +821,20 @@ void InnerTextWalker::visitInDrawingText(const HtmlNode *element, const Computed
 
 // Differs from the standard: a column is rendered, so the steps would take its text. Chromium
 // shows none of its content, but lays a column (or column group) out on lines of its own, in a
-// table too; outside one, in a table the layout makes up around it.
-void InnerTextWalker::showColumn(const ComputedStyle &parentStyle, bool visible)
+// table too; outside one, in a table the layout makes up around it. `breaks`: its required line
+// break count (a <p>'s 2 too).
+void InnerTextWalker::showColumn(const ComputedStyle &parentStyle, int breaks)
 {
     const Display holder = parentStyle.display;
     const bool inTable = holder == Display::Table || holder == Display::InlineTable;
-    showMadeUpTable(!inTable && onTheLine(parentStyle), visible);
+    showMadeUpTable(!inTable && onTheLine(parentStyle), breaks);
 }
 
 // Differs from the standard: the table the layout makes up (an anonymous table box) is no
 // element, so the steps never see it. Chromium lays an empty one out as a block of its own, or
 // on the line as one box that still breaks it.
-void InnerTextWalker::showMadeUpTable(bool onLine, bool visible)
+void InnerTextWalker::showMadeUpTable(bool onLine, int breaks)
 {
-    const int breaks = visible ? 1 : 0;
     m_lines.startWord();
     if (onLine)
         m_lines.atomicInline();
