@@ -467,6 +467,25 @@ void TestInnerText::pageStyleSheets_data()
            "</style><ul><li>1<li class=x>2<li>3<li>4</ul><ol><li class=keep>5<li class=x>6<li>7"
            "</ol>"
         << "2\n6\n7";
+    QTest::newRow("one invalid selector invalidates its list; one that never matches does not")
+        << "<!doctype html><style>p, b:unknown-pseudo {text-transform:uppercase} i, b:hover "
+           "{text-transform:uppercase} span, b:blank {display:block} u, :is(:unknown) "
+           "{display:none} s, :not(:unknown) {display:none} q:not(:hover) "
+           "{text-transform:uppercase}</style><p>city iphone</p><i>i</i>a<span>b</span>c<u>u</u>"
+           "<s>s</s><q>q</q>"
+        << "city iphone\n\nIabcsQ";
+    QTest::newRow(":only-of-type and the :nth-*-of-type family")
+        << "<!doctype html><style>td:only-of-type {text-transform:capitalize} li:only-of-type, "
+           "li:nth-last-of-type(2), b:nth-of-type(2n) {display:none}</style><table><tr><td>"
+           "www.example.com</td></tr></table><ul><li>1<li>2<li>3</ul><ol><li>4</ol><p><b>5</b>"
+           "<b>6</b><i>x</i><b>7</b><b>8</b></p>"
+        << "Www.Example.Com\n1\n3\n\n5x7";
+    QTest::newRow(":lang() takes the nearest lang and matches its prefix")
+        << "<!doctype html><style>p:lang(zh) {white-space:pre-line} p:lang(en-US) "
+           "{text-transform:uppercase}</style><p lang=\"zh-CN\">a\nb</p><div lang=\"zh-Hans\">"
+           "<p>c\nd</p><p lang=\"\">e\nf</p></div><p lang=\"zhx\">g\nh</p><div "
+           "lang=\"EN-us-x\"><p>i</p></div><p lang=\"en\">j</p>"
+        << "a\nb\n\nc\nd\n\ne f\n\ng h\n\nI\n\nj";
     QTest::newRow("later and more specific rules win")
         << "<style>.x{display:none} i.x{display:inline} .y{display:none} .y{display:inline}"
            "</style><i class=x>a</i><i class=y>b</i>"

@@ -1,5 +1,6 @@
 #include "CssMatchContext.h"
 
+#include "AsciiText.h"
 #include "WorkCounter.h"
 
 #include <functional>
@@ -18,6 +19,34 @@ bool CssMatchContext::spend(std::uint64_t steps)
 {
     m_budget -= std::int64_t(steps);
     return m_budget > 0;
+}
+
+// https://html.spec.whatwg.org/multipage/dom.html#language: the nearest lang attribute up the
+// tree (the document's default language is not looked for). The walk stops at the first
+// element already known, so that every element is walked past once.
+std::string_view CssMatchContext::languageOf(const HtmlNode *element)
+{
+    std::vector<const HtmlNode *> path;
+    std::uint32_t language = 0;
+    for (const HtmlNode *node = element; node && isElement(node); node = node->parent) {
+        WorkCounter::add();
+        if (const auto known = m_languageOf.find(node); known != m_languageOf.end()) {
+            language = known->second;
+            break;
+        }
+        path.push_back(node);
+        if (const auto lang = attributeValue(node, "lang")) {
+            std::string lowered(*lang);
+            for (char &c : lowered)
+                c = toLowerAscii(c);
+            language = std::uint32_t(m_languages.size());
+            m_languages.push_back(std::move(lowered));
+            break;
+        }
+    }
+    for (const HtmlNode *node : path)
+        m_languageOf[node] = language;
+    return m_languages[language];
 }
 
 const CssMatchContext::Position &CssMatchContext::positionOf(const HtmlNode *element)

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // What selector matching keeps from element to element of one page: the quirks-mode case
 // rule, the positions of siblings (counted once per parent, for :nth-child and the like), the
@@ -39,6 +42,10 @@ public:
         int countOfType = 0;
     };
     const Position &positionOf(const HtmlNode *element);
+
+    // The element's language, lower case: the lang attribute of the element or of its nearest
+    // ancestor that has one; empty when none has. Found once for each element on the way up.
+    std::string_view languageOf(const HtmlNode *element);
 
     // The element's class attribute split into words (compared without case in quirks mode).
     // The element being styled keeps its list while matching visits its ancestors and siblings.
@@ -75,6 +82,9 @@ private:
     bool m_quirksMode;
     std::int64_t m_budget;
     std::unordered_map<const HtmlNode *, Position> m_positions;
+    // Each element asked about, and those above it, to its language in m_languages.
+    std::unordered_map<const HtmlNode *, std::uint32_t> m_languageOf;
+    std::vector<std::string> m_languages{std::string()};
     const HtmlNode *m_subject = nullptr;
     ClassSlot m_subjectClasses;
     ClassSlot m_otherClasses;

@@ -55,6 +55,17 @@ bool nthMatches(int a, int b, int position)
     return offset % a == 0 && offset / a >= 0;
 }
 
+// The language is the range, or begins with it and a '-': "zh" matches "zh-CN". Both are
+// lower case.
+// NOTE: Chromium's rule, not the extended filtering the standard asks for (where "zh-CN"
+// would match "zh-Hans-CN" too).
+bool languageMatches(std::string_view range, std::string_view language)
+{
+    WorkCounter::add(range.size());
+    return !language.empty() && language.substr(0, range.size()) == range &&
+           (language.size() == range.size() || language[range.size()] == '-');
+}
+
 // https://drafts.csswg.org/selectors-4/#attribute-representation
 // https://drafts.csswg.org/selectors-4/#attribute-substrings
 // The `i` flag: https://drafts.csswg.org/selectors-4/#attribute-case
@@ -245,6 +256,10 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
         const CssMatchContext::Position &position = context.positionOf(element);
         return position.indexOfType == position.countOfType;
     }
+    case Kind::OnlyOfType: { // https://drafts.csswg.org/selectors-4/#the-only-of-type-pseudo
+        const CssMatchContext::Position &position = context.positionOf(element);
+        return position.indexOfType == 1 && position.countOfType == 1;
+    }
     case Kind::NthChild: // https://drafts.csswg.org/selectors-4/#the-nth-child-pseudo
         return nthMatches(pseudo.a, pseudo.b, context.positionOf(element).index);
     case Kind::NthLastChild: { // https://drafts.csswg.org/selectors-4/#the-nth-last-child-pseudo
@@ -271,6 +286,10 @@ bool pseudoClassMatches(const CssPseudoClass &pseudo, const HtmlNode *element,
                            [&](const CssCompound &argument) {
                                return compoundMatches(argument, element, context);
                            });
+    case Kind::Lang: // https://drafts.csswg.org/selectors-4/#the-lang-pseudo
+        return languageMatches(pseudo.language, context.languageOf(element));
+    case Kind::Never:
+        return false;
     case Kind::Has: // https://drafts.csswg.org/selectors-4/#relational
         for (std::size_t i = 0; i < pseudo.arguments.size(); ++i) {
             if (relativeMatches(pseudo.arguments[i], pseudo.relations[i], element, context))

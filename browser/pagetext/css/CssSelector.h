@@ -58,12 +58,16 @@ struct CssPseudoClass
         Not, // any of `arguments` must fail
         Is,  // one of `arguments` must match (also :where)
         Has, // one of `arguments` must match an element related to this one
+        OnlyOfType,
+        Lang,  // the element's language is `language` or one of its kind
+        Never, // a state no page here is in (:hover), or a pseudo-element without text
     };
     Kind kind;
     int a = 0; // An+B for the nth kinds
     int b = 0;
     std::vector<CssCompound> arguments;
     std::vector<CssCombinator> relations; // for :has, how each argument's element relates
+    std::string language;                 // for :lang, lower case
 };
 
 // A compound selector such as div.note[hidden]:first-child.

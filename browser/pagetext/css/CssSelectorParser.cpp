@@ -90,8 +90,51 @@ struct Specificity
     }
 };
 
-std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &specificity,
-                                         int nesting, CssPseudoElement *pseudoElement = nullptr);
+// What reading a selector found, the worst kept: a selector this engine matches; one that
+// is valid but beyond what it matches (a complex selector inside :not(), An+B "of S", a
+// namespace), which is left out alone; or an invalid one, which makes its whole selector list
+// invalid (https://drafts.csswg.org/selectors-4/#invalid).
+class Verdict
+{
+public:
+    enum class Validity : std::uint8_t
+    {
+        Valid,
+        Unsupported,
+        Invalid
+    };
+    // Records a failure; returns what the failed read returns.
+    std::nullopt_t fail(Validity validity)
+    {
+        m_validity = std::max(m_validity, validity);
+        return std::nullopt;
+    }
+    Validity validity() const { return m_validity; }
+
+private:
+    Validity m_validity = Validity::Valid;
+};
+using Validity = Verdict::Validity;
+
+struct ComplexSelector
+{
+    std::vector<CssCompound> compounds;
+    std::vector<CssCombinator> combinators;
+    CssPseudoElement pseudoElement = CssPseudoElement::None;
+};
+
+// Where a complex selector stands: in a selector list, where it may end in a pseudo-element;
+// inside :is() and its kin; or inside :has(), where a combinator may come first.
+enum class Place
+{
+    List,
+    Argument,
+    Relative
+};
+
+std::optional<ComplexSelector> parseComplex(CssTokenRange tokens, Place place, int nesting,
+                                            Specificity &specificity, Verdict &verdict,
+                                            CssCombinator *relation = nullptr);
 
 int clampedInt(double number)
 {
@@ -177,35 +220,38 @@ std::optional<std::pair<int, int>> parseNth(CssTokenRange tokens)
     return reader.atEnd() ? std::optional(ab) : std::nullopt;
 }
 
-// A comma-separated list of compound selectors, for :not() and :is(). With `relations`, for
-// :has(), each may start with the combinator that relates it to the element.
+// The arguments of :not(), :is(), :where() and :has(): a list of selectors, each of one
+// compound here. :is() and :where() forgive an invalid argument
+// (https://drafts.csswg.org/selectors-4/#typedef-forgiving-selector-list); the others do not.
+// With `relations`, for :has(), each may start with the combinator that relates it.
 std::optional<std::vector<CssCompound>>
-parseCompoundList(CssTokenRange tokens, Specificity &specificity, int nesting,
-                  std::vector<CssCombinator> *relations = nullptr)
+parseArguments(CssTokenRange tokens, bool forgiving, int nesting, Specificity &specificity,
+               Verdict &verdict, std::vector<CssCombinator> *relations = nullptr)
 {
     std::vector<CssCompound> compounds;
     Specificity highest;
     for (const CssTokenRange part : tokens.split(Kind::Comma)) {
-        SelectorReader reader(part);
-        reader.skipWhitespace();
-        if (relations) {
-            relations->push_back(reader.skippedDelim('>')   ? CssCombinator::Child
-                                 : reader.skippedDelim('+') ? CssCombinator::NextSibling
-                                 : reader.skippedDelim('~') ? CssCombinator::SubsequentSibling
-                                                            : CssCombinator::Descendant);
-            reader.skipWhitespace();
-        }
+        if (forgiving && part.trimmed().empty() && tokens.trimmed().empty())
+            break; // :is() and :where() may be empty, and then match nothing
         Specificity own;
-        std::optional<CssCompound> compound = parseCompound(reader, own, nesting);
-        if (!compound)
-            return std::nullopt;
-        compounds.push_back(std::move(*compound));
+        Verdict ownVerdict;
+        CssCombinator relation = CssCombinator::Descendant;
+        std::optional<ComplexSelector> complex =
+            parseComplex(part, relations ? Place::Relative : Place::Argument, nesting, own,
+                         ownVerdict, &relation);
+        if (!complex && ownVerdict.validity() == Validity::Invalid && forgiving)
+            continue;
+        if (!complex)
+            return verdict.fail(ownVerdict.validity());
+        // NOTE: complex selectors as arguments are valid, but matched here only as compounds.
+        if (complex->compounds.size() != 1)
+            return verdict.fail(Validity::Unsupported);
+        compounds.push_back(std::move(complex->compounds.front()));
+        if (relations)
+            relations->push_back(relation);
         if (std::tie(own.ids, own.classes, own.types) >
             std::tie(highest.ids, highest.classes, highest.types))
             highest = own;
-        reader.skipWhitespace();
-        if (!reader.atEnd())
-            return std::nullopt;
     }
     specificity += highest;
     return compounds;
@@ -221,89 +267,207 @@ bool hasHas(const CssCompound &compound)
                        });
 }
 
-bool parsePseudoClass(SelectorReader &reader, CssCompound &compound, Specificity &specificity,
-                      int nesting)
+// The pseudo-classes Chromium knows that no page without script, pointer or form input is
+// in, or that this engine does not match: valid, and never matching.
+// NOTE: some of them match in Chromium without script (:defined on every HTML element,
+// :read-only, :enabled, :checked...); left as never, as before.
+constexpr std::string_view kNeverPseudoClasses[] = {
+    "-webkit-autofill",
+    "-webkit-full-screen",
+    "active",
+    "active-view-transition",
+    "autofill",
+    "checked",
+    "current",
+    "default",
+    "defined",
+    "disabled",
+    "enabled",
+    "first-letter",
+    "first-line",
+    "focus",
+    "focus-visible",
+    "focus-within",
+    "fullscreen",
+    "future",
+    "host",
+    "hover",
+    "in-range",
+    "indeterminate",
+    "interest-source",
+    "interest-target",
+    "invalid",
+    "modal",
+    "open",
+    "optional",
+    "out-of-range",
+    "past",
+    "picture-in-picture",
+    "placeholder-shown",
+    "popover-open",
+    "read-only",
+    "read-write",
+    "required",
+    "scope",
+    "target",
+    "target-current",
+    "user-invalid",
+    "user-valid",
+    "valid",
+    "visited",
+    "xr-overlay",
+};
+constexpr std::string_view kNeverFunctionalPseudoClasses[] = {"dir", "host", "host-context",
+                                                              "state"};
+// Pseudo-elements Chromium knows besides ::before and ::after, whose boxes hold no page text
+// here; any ::-webkit- name is one too.
+constexpr std::string_view kOtherPseudoElements[] = {
+    "backdrop",        "checkmark",
+    "column",          "cue",
+    "details-content", "file-selector-button",
+    "first-letter",    "first-line",
+    "grammar-error",   "marker",
+    "picker-icon",     "placeholder",
+    "scroll-marker",   "scroll-marker-group",
+    "search-text",     "selection",
+    "spelling-error",  "target-text",
+    "view-transition",
+};
+constexpr std::string_view kOtherFunctionalPseudoElements[] = {
+    "cue",
+    "highlight",
+    "part",
+    "picker",
+    "scroll-button",
+    "slotted",
+    "view-transition-group",
+    "view-transition-image-pair",
+    "view-transition-new",
+    "view-transition-old",
+};
+
+template <size_t N> bool listed(const std::string_view (&names)[N], std::string_view name)
 {
-    using Kind = CssPseudoClass::Kind;
-    if (reader.is(CssToken::Kind::Function)) {
-        const CssToken &function = reader.take();
-        const std::string lower = lowered(function.value);
-        const CssTokenRange argument = CssTokenRange::inside(&function);
-        struct Functional
-        {
-            const char *name;
-            Kind kind;
-        };
-        static constexpr Functional kNth[] = {
-            {"nth-child", Kind::NthChild},
-            {"nth-last-child", Kind::NthLastChild},
-            {"nth-of-type", Kind::NthOfType},
-            {"nth-last-of-type", Kind::NthLastOfType},
-        };
-        for (const Functional &nth : kNth) {
-            if (lower == nth.name) {
-                const auto ab = parseNth(argument);
-                if (!ab)
-                    return false;
-                compound.pseudoClasses.push_back({nth.kind, ab->first, ab->second, {}, {}});
-                ++specificity.classes;
-                return true;
-            }
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+CssPseudoClass never()
+{
+    return {CssPseudoClass::Kind::Never, 0, 0, {}, {}, {}};
+}
+
+std::optional<CssPseudoClass> parseFunctionalPseudoClass(const CssToken &function, int nesting,
+                                                         Specificity &specificity, Verdict &verdict)
+{
+    using PseudoKind = CssPseudoClass::Kind;
+    const std::string lower = lowered(function.value);
+    const CssTokenRange argument = CssTokenRange::inside(&function);
+    struct Functional
+    {
+        const char *name;
+        PseudoKind kind;
+    };
+    static constexpr Functional kNth[] = {
+        {"nth-child", PseudoKind::NthChild},
+        {"nth-last-child", PseudoKind::NthLastChild},
+        {"nth-of-type", PseudoKind::NthOfType},
+        {"nth-last-of-type", PseudoKind::NthLastOfType},
+    };
+    for (const Functional &nth : kNth) {
+        if (lower != nth.name)
+            continue;
+        const auto ab = parseNth(argument);
+        if (!ab) {
+            // NOTE: An+B "of S" is valid, and not matched here.
+            const bool ofSelector =
+                std::any_of(argument.begin(), argument.end(), [](const CssToken &token) {
+                    return token.is(Kind::Ident) && equalsIgnoringAsciiCase(token.value, "of");
+                });
+            return verdict.fail(ofSelector && lower.find("child") != std::string::npos
+                                    ? Validity::Unsupported
+                                    : Validity::Invalid);
         }
-        if (nesting >= kMaxNesting)
-            return false;
-        if (lower == "not" || lower == "is" || lower == "where" || lower == "matches" ||
-            lower == "-webkit-any") {
-            Specificity inner;
-            auto arguments = parseCompoundList(argument, inner, nesting + 1);
-            if (!arguments)
-                return false;
-            if (lower != "where")
-                specificity += inner;
-            compound.pseudoClasses.push_back(
-                {lower == "not" ? Kind::Not : Kind::Is, 0, 0, std::move(*arguments), {}});
-            return true;
-        }
-        if (lower == "has") {
-            std::vector<CssCombinator> relations;
-            auto arguments = parseCompoundList(argument, specificity, nesting + 1, &relations);
-            // :has() inside :has() is not allowed.
-            if (!arguments || std::any_of(arguments->begin(), arguments->end(), hasHas))
-                return false;
-            compound.pseudoClasses.push_back(
-                {Kind::Has, 0, 0, std::move(*arguments), std::move(relations)});
-            return true;
-        }
-        return false;
+        ++specificity.classes;
+        return CssPseudoClass{nth.kind, ab->first, ab->second, {}, {}, {}};
     }
-    if (!reader.is(CssToken::Kind::Ident))
-        return false;
+    if (lower == "lang") {
+        // :lang(zh): one name (https://drafts.csswg.org/selectors-4/#the-lang-pseudo).
+        // NOTE: strings, wildcards and lists of ranges are invalid, as in Chromium.
+        const CssTokenRange range = argument.trimmed();
+        if (range.first + 1 != range.last || !range.first->is(Kind::Ident))
+            return verdict.fail(Validity::Invalid);
+        ++specificity.classes;
+        return CssPseudoClass{PseudoKind::Lang, 0, 0, {}, {}, lowered(range.first->value)};
+    }
+    if (listed(kNeverFunctionalPseudoClasses, lower)) {
+        ++specificity.classes;
+        return never();
+    }
+    const bool forgiving = lower == "is" || lower == "where";
+    if (!forgiving && lower != "not" && lower != "-webkit-any" && lower != "has")
+        return verdict.fail(Validity::Invalid);
+    // Deeper than this is valid, and not matched.
+    if (nesting >= kMaxNesting)
+        return verdict.fail(Validity::Unsupported);
+    if (lower == "has") {
+        std::vector<CssCombinator> relations;
+        auto arguments =
+            parseArguments(argument, false, nesting + 1, specificity, verdict, &relations);
+        if (!arguments)
+            return std::nullopt;
+        // :has() inside :has() is not allowed.
+        if (arguments->empty() || std::any_of(arguments->begin(), arguments->end(), hasHas))
+            return verdict.fail(Validity::Invalid);
+        return CssPseudoClass{PseudoKind::Has,      0, 0, std::move(*arguments),
+                              std::move(relations), {}};
+    }
+    Specificity inner;
+    auto arguments = parseArguments(argument, forgiving, nesting + 1, inner, verdict);
+    if (!arguments)
+        return std::nullopt;
+    if (arguments->empty() && !forgiving)
+        return verdict.fail(Validity::Invalid); // :not() needs an argument
+    if (lower != "where")
+        specificity += inner;
+    return CssPseudoClass{
+        lower == "not" ? PseudoKind::Not : PseudoKind::Is, 0, 0, std::move(*arguments), {}, {}};
+}
+
+std::optional<CssPseudoClass> parsePseudoClass(SelectorReader &reader, int nesting,
+                                               Specificity &specificity, Verdict &verdict)
+{
+    using PseudoKind = CssPseudoClass::Kind;
+    if (reader.is(Kind::Function))
+        return parseFunctionalPseudoClass(reader.take(), nesting, specificity, verdict);
+    if (!reader.is(Kind::Ident))
+        return verdict.fail(Validity::Invalid);
     const std::string lower = lowered(reader.take().value);
     struct Simple
     {
         const char *name;
-        Kind kind;
+        PseudoKind kind;
     };
     static constexpr Simple kSimple[] = {
-        {"root", Kind::Root},
-        {"empty", Kind::Empty},
-        {"first-child", Kind::FirstChild},
-        {"last-child", Kind::LastChild},
-        {"only-child", Kind::OnlyChild},
-        {"first-of-type", Kind::FirstOfType},
-        {"last-of-type", Kind::LastOfType},
-        {"link", Kind::Link},
-        {"any-link", Kind::Link},
+        {"root", PseudoKind::Root},
+        {"empty", PseudoKind::Empty},
+        {"first-child", PseudoKind::FirstChild},
+        {"last-child", PseudoKind::LastChild},
+        {"only-child", PseudoKind::OnlyChild},
+        {"first-of-type", PseudoKind::FirstOfType},
+        {"last-of-type", PseudoKind::LastOfType},
+        {"only-of-type", PseudoKind::OnlyOfType},
+        {"link", PseudoKind::Link},
+        {"any-link", PseudoKind::Link},
+        {"-webkit-any-link", PseudoKind::Link},
     };
+    ++specificity.classes;
     for (const Simple &simple : kSimple) {
-        if (lower == simple.name) {
-            compound.pseudoClasses.push_back({simple.kind, 0, 0, {}, {}});
-            ++specificity.classes;
-            return true;
-        }
+        if (lower == simple.name)
+            return CssPseudoClass{simple.kind, 0, 0, {}, {}, {}};
     }
-    // :hover, :focus, :checked, vendor states...: nothing this engine can match.
-    return false;
+    if (listed(kNeverPseudoClasses, lower))
+        return never();
+    return verdict.fail(Validity::Invalid);
 }
 
 // The inside of [name], [name=value], [name~="value" i] and the other operators.
@@ -350,21 +514,33 @@ bool parseAttribute(CssTokenRange tokens, CssAttributeCondition &condition)
     return reader.atEnd();
 }
 
-// ::before and ::after (also with one colon), which end a selector. Other pseudo-elements
-// are not read.
-std::optional<CssPseudoElement> parsePseudoElement(SelectorReader &reader)
+// A pseudo-element after its colons: ::before and ::after, whose boxes this engine makes,
+// or one of the others Chromium knows, which never match here. Either ends the compound.
+std::optional<CssPseudoElement> parsePseudoElement(SelectorReader &reader, Verdict &verdict)
 {
-    if (reader.isIdent("before") || reader.isIdent("after")) {
-        const bool before = reader.isIdent("before");
-        reader.take();
-        return before ? CssPseudoElement::Before : CssPseudoElement::After;
+    if (reader.is(Kind::Function)) {
+        if (!listed(kOtherFunctionalPseudoElements, lowered(reader.take().value)))
+            return verdict.fail(Validity::Invalid);
+        return CssPseudoElement::None;
     }
-    return std::nullopt;
+    if (!reader.is(Kind::Ident))
+        return verdict.fail(Validity::Invalid);
+    const std::string lower = lowered(reader.take().value);
+    if (lower == "before")
+        return CssPseudoElement::Before;
+    if (lower == "after")
+        return CssPseudoElement::After;
+    if (lower.rfind("-webkit-", 0) == 0 || listed(kOtherPseudoElements, lower))
+        return CssPseudoElement::None;
+    return verdict.fail(Validity::Invalid);
 }
 
-// With `pseudoElement`, a ::before or ::after may end the compound (the selector's last).
-std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &specificity,
-                                         int nesting, CssPseudoElement *pseudoElement)
+// https://drafts.csswg.org/selectors-4/#typedef-compound-selector. With `pseudoElement`, a
+// pseudo-element may end it, and `endedByPseudoElement` tells (then it is the selector's last).
+std::optional<CssCompound> parseCompound(SelectorReader &reader, int nesting,
+                                         Specificity &specificity, Verdict &verdict,
+                                         CssPseudoElement *pseudoElement,
+                                         bool &endedByPseudoElement)
 {
     CssCompound compound;
     bool any = false;
@@ -376,94 +552,145 @@ std::optional<CssCompound> parseCompound(SelectorReader &reader, Specificity &sp
         ++specificity.types;
         any = true;
     }
+    // A named namespace prefix is invalid, since no @namespace rule is read; "*|" and "|"
+    // are valid, and not matched here.
     if (reader.isDelim('|'))
-        return std::nullopt; // namespaces: not for HTML pages
+        return verdict.fail(compound.tag.empty() ? Validity::Unsupported : Validity::Invalid);
     for (;;) {
         if (reader.is(Kind::Hash)) {
             const CssToken &hash = reader.take();
             if (!hash.idHash)
-                return std::nullopt;
+                return verdict.fail(Validity::Invalid);
             compound.ids.emplace_back(hash.value.data(), size_t(hash.value.size()));
             ++specificity.ids;
         } else if (reader.skippedDelim('.')) {
             if (!reader.is(Kind::Ident))
-                return std::nullopt;
+                return verdict.fail(Validity::Invalid);
             const QByteArrayView name = reader.take().value;
             compound.classes.emplace_back(name.data(), size_t(name.size()));
             ++specificity.classes;
         } else if (reader.is(Kind::OpenSquare)) {
             CssAttributeCondition condition;
             if (!parseAttribute(CssTokenRange::inside(&reader.take()), condition))
-                return std::nullopt;
+                return verdict.fail(Validity::Invalid);
             compound.attributes.push_back(std::move(condition));
             ++specificity.classes;
         } else if (reader.skipped(Kind::Colon)) {
-            // ::name, or :before and :after, the pseudo-elements written with one colon.
+            // ::name, or the four pseudo-elements that may be written with one colon.
             if (reader.skipped(Kind::Colon) || reader.isIdent("before") ||
-                reader.isIdent("after")) {
-                const std::optional<CssPseudoElement> generated = parsePseudoElement(reader);
+                reader.isIdent("after") || reader.isIdent("first-line") ||
+                reader.isIdent("first-letter")) {
+                const std::optional<CssPseudoElement> generated =
+                    parsePseudoElement(reader, verdict);
                 if (!generated || !pseudoElement)
-                    return std::nullopt;
+                    return verdict.fail(Validity::Invalid);
                 *pseudoElement = *generated;
+                endedByPseudoElement = true;
+                if (*generated == CssPseudoElement::None)
+                    compound.pseudoClasses.push_back(never());
                 ++specificity.types;
                 any = true;
                 break;
             }
-            if (!parsePseudoClass(reader, compound, specificity, nesting))
+            std::optional<CssPseudoClass> pseudo =
+                parsePseudoClass(reader, nesting, specificity, verdict);
+            if (!pseudo)
                 return std::nullopt;
+            compound.pseudoClasses.push_back(std::move(*pseudo));
         } else {
             break;
         }
         any = true;
     }
     if (!any)
-        return std::nullopt;
+        return verdict.fail(Validity::Invalid);
     return compound;
 }
 
-std::optional<CssSelector> parseSelector(CssTokenRange tokens)
+// https://drafts.csswg.org/selectors-4/#typedef-complex-selector: compounds joined by
+// combinators; in :has(), one may come first (#typedef-relative-selector), given in `relation`.
+std::optional<ComplexSelector> parseComplex(CssTokenRange tokens, Place place, int nesting,
+                                            Specificity &specificity, Verdict &verdict,
+                                            CssCombinator *relation)
 {
-    CssSelector selector;
-    Specificity specificity;
+    ComplexSelector complex;
     SelectorReader reader(tokens);
+    const auto combinator = [&reader]() -> std::optional<CssCombinator> {
+        if (reader.skippedDelim('>'))
+            return CssCombinator::Child;
+        if (reader.skippedDelim('+'))
+            return CssCombinator::NextSibling;
+        if (reader.skippedDelim('~'))
+            return CssCombinator::SubsequentSibling;
+        return std::nullopt;
+    };
     reader.skipWhitespace();
+    if (place == Place::Relative) {
+        *relation = combinator().value_or(CssCombinator::Descendant);
+        reader.skipWhitespace();
+    }
+    // A pseudo-element is read where it may stand, so that one elsewhere is invalid.
+    CssPseudoElement pseudoElement = CssPseudoElement::None;
+    CssPseudoElement *allowed = place == Place::List ? &pseudoElement : nullptr;
     for (;;) {
+        bool endedByPseudoElement = false;
         std::optional<CssCompound> compound =
-            parseCompound(reader, specificity, 0, &selector.pseudoElement);
-        if (!compound || selector.compounds.size() >= kMaxCompounds)
+            parseCompound(reader, nesting, specificity, verdict, allowed, endedByPseudoElement);
+        if (!compound)
             return std::nullopt;
-        selector.compounds.push_back(std::move(*compound));
+        if (complex.compounds.size() >= kMaxCompounds)
+            return verdict.fail(Validity::Unsupported);
+        complex.compounds.push_back(std::move(*compound));
         const bool space = reader.is(Kind::Whitespace);
         reader.skipWhitespace();
         if (reader.atEnd())
             break;
-        if (selector.pseudoElement != CssPseudoElement::None)
-            return std::nullopt; // a pseudo-element ends the selector
-        CssCombinator combinator = CssCombinator::Descendant;
-        if (reader.skippedDelim('>'))
-            combinator = CssCombinator::Child;
-        else if (reader.skippedDelim('+'))
-            combinator = CssCombinator::NextSibling;
-        else if (reader.skippedDelim('~'))
-            combinator = CssCombinator::SubsequentSibling;
-        else if (!space)
-            return std::nullopt;
+        if (endedByPseudoElement)
+            return verdict.fail(Validity::Invalid); // a pseudo-element ends the selector
+        const std::optional<CssCombinator> joined = combinator();
+        if (!joined && !space)
+            return verdict.fail(Validity::Invalid);
         reader.skipWhitespace();
-        selector.combinators.push_back(combinator);
+        complex.combinators.push_back(joined.value_or(CssCombinator::Descendant));
     }
-    const auto clamp = [](std::uint32_t count) { return std::min<std::uint32_t>(count, 1023); };
-    selector.specificity =
-        clamp(specificity.ids) << 20 | clamp(specificity.classes) << 10 | clamp(specificity.types);
-    return selector;
+    complex.pseudoElement = pseudoElement;
+    return complex;
+}
+
+// Whether a compound holds a pseudo-class that never matches, outside :not().
+bool neverMatches(const CssCompound &compound)
+{
+    return std::any_of(
+        compound.pseudoClasses.begin(), compound.pseudoClasses.end(),
+        [](const CssPseudoClass &pseudo) { return pseudo.kind == CssPseudoClass::Kind::Never; });
 }
 
 } // namespace
 
+// https://drafts.csswg.org/selectors-4/#parse-selector: one invalid selector makes the whole
+// list invalid. Of the valid ones, those this engine cannot match, and those that can never
+// match a page without script or pointer, are left out.
 std::vector<CssSelector> parseCssSelectorList(CssTokenRange tokens)
 {
     std::vector<CssSelector> selectors;
-    for (const CssTokenRange part : tokens.split(Kind::Comma))
-        if (auto selector = parseSelector(part.trimmed()))
-            selectors.push_back(std::move(*selector));
+    for (const CssTokenRange part : tokens.split(Kind::Comma)) {
+        Specificity specificity;
+        Verdict verdict;
+        std::optional<ComplexSelector> complex =
+            parseComplex(part, Place::List, 0, specificity, verdict);
+        if (verdict.validity() == Validity::Invalid)
+            return {};
+        if (!complex ||
+            std::any_of(complex->compounds.begin(), complex->compounds.end(), neverMatches))
+            continue;
+        const auto clamp = [](std::uint32_t count) { return std::min<std::uint32_t>(count, 1023); };
+        CssSelector selector;
+        selector.pseudoElement = complex->pseudoElement;
+        selector.compounds = std::move(complex->compounds);
+        selector.combinators = std::move(complex->combinators);
+        selector.specificity = clamp(specificity.ids) << 20 | clamp(specificity.classes) << 10 |
+                               clamp(specificity.types);
+        selectors.push_back(std::move(selector));
+    }
     return selectors;
 }
