@@ -14,11 +14,19 @@
 //   "greedy"      caps its memory as the real renderer does, then touches ever more of it;
 //                 ends as the real one does when the cap stops it, with status 0
 //                 should the cap let 2 GiB through
+//   "ceiling"     caps its memory as the real renderer does, then answers with the cap the
+//                 operating system reports it is held to, in bytes (0 for none)
 #include "MemoryCeiling.h"
 #include "RenderProtocol.h"
 
 #include <QThread>
 #include <QtEndian>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#elif defined(Q_OS_UNIX)
+#include <sys/resource.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +52,32 @@ void write(const QByteArray &bytes)
     std::fflush(stdout);
 }
 
+constexpr qint64 Ceiling = qint64(256) << 20;
+
+// The memory cap this process is held to, read back from the operating system: the Job
+// object's process memory limit on Windows (a job Wine keeps, though it does not enforce it),
+// the address space limit on Unix.
+qint64 capInPlace()
+{
+#if defined(Q_OS_WIN)
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
+                                   sizeof(limits), nullptr) ||
+        !(limits.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_PROCESS_MEMORY))
+        return 0;
+    return qint64(limits.ProcessMemoryLimit);
+#elif defined(Q_OS_UNIX)
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return qint64(limit.rlim_cur);
+#else
+    return 0;
+#endif
+}
+
 int eatMemory()
 {
-    constexpr qint64 Ceiling = qint64(256) << 20;
     constexpr size_t Block = size_t(64) << 20;
     if (!limitOwnMemory(Ceiling))
         return 4;
@@ -105,6 +136,9 @@ int main()
             write(replyWithText(QStringLiteral("空气质量指数：85 良 数据来源：X"), true));
         } else if (command == "greedy") {
             return eatMemory();
+        } else if (command == "ceiling") {
+            const qint64 cap = limitOwnMemory(Ceiling) ? capInPlace() : -1;
+            write(replyWithText(QString::number(cap)));
         } else if (command == "claim") {
             write(RenderProtocol::frameHead(RenderProtocol::maxReplyBytes(command.size()) + 2));
             for (;;)

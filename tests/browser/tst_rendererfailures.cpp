@@ -51,6 +51,7 @@ private slots:
     void failedRender_data();
     void failedRender();
     void longestReplyLoads();
+    void memoryCeilingInPlace();
     void rendererMissing();
     void killedMidRender_data();
     void killedMidRender();
@@ -70,7 +71,7 @@ void TestRendererFailures::initTestCase()
 {
     QVERIFY(m_server.start());
     for (const QByteArray command : {"hang", "abort", "exit", "truncated", "garbage", "extra",
-                                     "over", "claim", "longest", "greedy", "cut"})
+                                     "over", "claim", "longest", "greedy", "cut", "ceiling"})
         m_server.route('/' + command, FixtureResponse::page(command));
     m_server.route("/page", FixtureResponse::page("reply:a page"));
     m_server.route("/result", FixtureResponse::page("reply:空气质量指数：85 良 数据来源：X"));
@@ -157,6 +158,21 @@ void TestRendererFailures::longestReplyLoads()
     QVERIFY2(!engine.lastLoad()->failure.failed(), qPrintable(engine.lastLoad()->failure.message));
     QCOMPARE(engine.lastLoad()->text.size(),
              RenderProtocol::maxTextUnits(qint64(strlen("longest"))));
+}
+
+// The cap as the operating system holds the renderer to it: on Windows the Job object's
+// limit, which this shows is set even where Wine does not enforce it.
+void TestRendererFailures::memoryCeilingInPlace()
+{
+#ifdef BRISVANE_NO_MEMORY_CEILING
+    QSKIP("no memory ceiling in this build");
+#endif
+    PageEngine engine(&m_renderers, fakeRenderer());
+    QSignalSpy status(&engine, &PageEngine::statusTextChanged);
+    engine.navigate(address("/ceiling"));
+    QTRY_COMPARE(doneCount(status), 1);
+    QVERIFY2(!engine.lastLoad()->failure.failed(), qPrintable(engine.lastLoad()->failure.message));
+    QCOMPARE(engine.lastLoad()->text, QString::number(qint64(256) << 20));
 }
 
 void TestRendererFailures::rendererMissing()
