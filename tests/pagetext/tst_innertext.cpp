@@ -331,6 +331,12 @@ void TestInnerText::tables_data()
     QTest::newRow("a paragraph shown as a column takes its two breaks")
         << "<!doctype html>污<p style='display:table-column'></p>报"
         << "污\n\n报";
+    QTest::newRow("a row group in a row group is in the made-up row of the cell before it")
+        << "<!doctype html><div style='display:table-row-group'><span "
+           "style='display:table-cell'>a</span><span style='display:table-row-group'>b</span></div>"
+           "<table><tr style='display:table-cell'><td>c</td></tr><tr "
+           "style='display:table-row-group'><td>d</td></tr></table>"
+        << "a\tb\nc\td";
     QTest::newRow("caption is a block") << "<table><caption>t</caption><tr><td>a</td></tr></table>"
                                         << "t\na";
     QTest::newRow("a column shows nothing; outside a table it still breaks the line")
@@ -579,6 +585,11 @@ void TestInnerText::replacedAndFormContent_data()
         << "<math style='text-transform:uppercase'><mi>h</mi><mi>sin</mi><mi>α</mi>"
            "<mi mathvariant=normal>y</mi><mi><b>Q</b></mi></math>"
         << "ℎ\nsin\n𝛼\ny\n𝑄";
+    QTest::newRow("MathML shows text only in its token elements")
+        << "<!doctype html><math><mn>4</mn>&lt;</math>x<math>ab<mrow>cd<mi>e</mi></mrow><mtext>f"
+           "</mtext><ms>g</ms><mo>h</mo></math><math><semantics><mi>x</mi><annotation>y"
+           "</annotation></semantics>z</math>"
+        << "4\nx\n𝑒\nf\ng\nh\n𝑥";
     QTest::newRow("MathML annotations are not shown")
         << "<math><semantics><mi>x</mi><annotation>TeX</annotation></semantics></math>"
         << "𝑥";

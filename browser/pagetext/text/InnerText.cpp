@@ -137,6 +137,20 @@ bool isSvgText(const HtmlNode *element)
     return isSvgNamed(element, {"text"});
 }
 
+bool isMathToken(const HtmlNode *element)
+{
+    switch (tagOf(element)) {
+    case HtmlTag::Mi:
+    case HtmlTag::Mn:
+    case HtmlTag::Mo:
+    case HtmlTag::Ms:
+    case HtmlTag::Mtext:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isColumn(Display display)
 {
     return display == Display::TableColumn || display == Display::TableColumnGroup;
@@ -365,7 +379,8 @@ std::string_view lineBreaksAsSpaces(std::string_view content, WhiteSpace whiteSp
 bool isSeparatorWritten(char separator, Display holder, Display next, bool inRowGroup)
 {
     const bool inTable = holder == Display::Table || holder == Display::InlineTable;
-    const bool rowFollows = next == Display::TableRow || isRowGroup(next);
+    // A row group in a row group is in a row made up for it.
+    const bool rowFollows = next == Display::TableRow || (isRowGroup(next) && inTable);
     const bool real = separator == '\t'
                           ? holder == Display::TableRow ||
                                 ((inTable || isRowGroup(holder)) && !rowFollows && !isColumn(next))
@@ -538,6 +553,9 @@ void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent, bool afterT
 {
     if ((parent.content != Content::Normal && parent.content != Content::SvgText) ||
         parent.closedDetails)
+        return;
+    // MathML shows text only in its token elements (mi, mn, mo, ms, mtext).
+    if (namespaceOf(parent.node) == ElementNamespace::MathMl && !isMathToken(parent.node))
         return;
     std::string_view content = textOf(text);
     // White space directly inside a table's structure makes no box (CSS tables), nor inside a
