@@ -590,6 +590,20 @@ void TestInnerText::replacedAndFormContent_data()
            "</mtext><ms>g</ms><mo>h</mo></math><math><semantics><mi>x</mi><annotation>y"
            "</annotation></semantics>z</math>"
         << "4\nx\n𝑒\nf\ng\nh\n𝑥";
+    QTest::newRow("text-transform: inherit and unset on mi take the parent's, not math-auto")
+        << "<!doctype html><math><mi style='text-transform:inherit'>x</mi><mi "
+           "style='text-transform:unset'>y</mi><mi style='text-transform:revert'>z</mi></math>"
+        << "x\ny\n𝑧";
+    QTest::newRow("display: contents on a MathML element is none")
+        << "<!doctype html><math><mrow style='display:contents'><mi>x</mi></mrow><mn "
+           "style='display:contents'>1</mn><mi>y</mi></math>"
+        << "𝑦";
+    QTest::newRow("an absolutely placed control starts no word; an input shown as a caption is "
+                  "inline")
+        << "<!doctype html><p style='text-transform:capitalize'>x<input type=checkbox "
+           "style='position:absolute'>i <img style='position:absolute'>j</p>严<input "
+           "style='display:table-caption'>&amp;<img style='display:table-caption'>b"
+        << "X\ni \nJ\n\n严&\nb";
     QTest::newRow("MathML annotations are not shown")
         << "<math><semantics><mi>x</mi><annotation>TeX</annotation></semantics></math>"
         << "𝑥";

@@ -88,7 +88,7 @@ Display ownBox(const HtmlNode *element, Display display)
 
 // https://drafts.csswg.org/css-display-3/#unbox
 // display: contents on a replaced element or a form control (and, in Chromium, an option,
-// MathML's math and SVG's graphics) computes to none: there is no content to lay out without
+// MathML's elements and SVG's graphics) computes to none: there is no content to lay out without
 // the element's own box.
 bool hasNoContentsWithoutBox(const HtmlNode *element)
 {
@@ -118,7 +118,7 @@ bool hasNoContentsWithoutBox(const HtmlNode *element)
             return elementName(element) == "canvas";
         }
     case ElementNamespace::MathMl:
-        return elementName(element) == "math";
+        return true;
     case ElementNamespace::Svg: {
         const std::string_view name = elementName(element);
         return name != "g" && name != "use" && name != "tspan" && name != "textPath" && name != "a";
@@ -284,6 +284,8 @@ void applyCascaded(const CssDeclaration &declaration, const HtmlNode *element,
             style.textTransform = TextTransform(value);
         else if (keyword == CssKeyword::Initial)
             style.textTransform = TextTransform::None;
+        else if (keyword != CssKeyword::Revert)
+            style.textTransform = parent.textTransform; // not <mi>'s own math-auto
         break;
     case CssProperty::Float:
         placement.floating = keyword == CssKeyword::Value && value != 0;

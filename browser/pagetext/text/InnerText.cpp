@@ -768,7 +768,10 @@ void InnerTextWalker::showOption(const HtmlNode *option, bool visible)
 // step 9), which keeps the white space around it.
 void InnerTextWalker::showReplaced(const HtmlNode *element, const ComputedStyle &style)
 {
-    const bool blockLevel = isBlockLevel(style.display);
+    // A caption's display does not make an input a block in Chromium.
+    const bool blockLevel =
+        isBlockLevel(style.display) &&
+        !(style.display == Display::TableCaption && isHtmlElement(element, HtmlTag::Input));
     const int breaks = blockLevel && style.visible ? 1 : 0;
     if (style.outOfFlow)
         m_lines.beginOutOfFlow();
@@ -781,10 +784,11 @@ void InnerTextWalker::showReplaced(const HtmlNode *element, const ComputedStyle 
         m_lines.endOutOfFlow();
     // A block-level box in flow is followed by a block the layout makes up (see
     // isTextWrappedAfter()).
+    // An absolutely placed one changes no word start, as any such box.
     const char32_t last = controlTextEnd(element);
     if (last && (!blockLevel || style.outOfFlow))
         m_lines.followText(last);
-    else
+    else if (!style.positioned)
         m_lines.startWord();
     if (isElementIn(element, ElementNamespace::Svg, HtmlTag::Svg))
         openDrawing(element, style);
