@@ -72,6 +72,11 @@ void TestInnerText::lineBreaks_data()
         << "<div style='display:-webkit-box'>moderate<b>contact</b>home</div>x"
            "<span style='display:-webkit-inline-box'>a</span>y"
         << "moderatecontacthome\nxay";
+    QTest::newRow("-webkit-box: white space alone among its children makes no box, even kept")
+        << "<!doctype html><div style='display:-webkit-box;white-space:pre-wrap'><span>a</span>\n"
+           "<span>b</span></div><span style='display:-webkit-inline-box'><span>c</span> "
+           "<span>d</span></span><div style='display:-webkit-box;white-space:pre'>\n</div>e"
+        << "ab\ncd\ne";
     QTest::newRow("flex items are blocks") << "<div style='display:flex'><span>a</span>"
                                               "<span>b</span></div>"
                                            << "a\nb";

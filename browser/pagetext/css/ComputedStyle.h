@@ -28,6 +28,10 @@ enum class Display : std::uint8_t
     TableCaption,
     Ruby,
     RubyText,
+    // The legacy flexible boxes: laid out as flex containers, whose children stay as they are
+    // but white space alone among them makes no box.
+    WebkitBox,
+    WebkitInlineBox,
 };
 
 enum class WhiteSpace : std::uint8_t
@@ -86,6 +90,7 @@ inline bool isBlockLevel(Display display)
     case Display::Grid:
     case Display::Table:
     case Display::TableCaption:
+    case Display::WebkitBox:
         return true;
     default:
         return false;

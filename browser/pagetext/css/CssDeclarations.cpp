@@ -51,8 +51,8 @@ constexpr Keyword<Display> kDisplays[] = {
     {"ruby-text", Display::RubyText},
     // The old box layout: Chromium leaves its children as they are (no flex items), and
     // line clamping uses it.
-    {"-webkit-box", Display::Block},
-    {"-webkit-inline-box", Display::InlineBlock},
+    {"-webkit-box", Display::WebkitBox},
+    {"-webkit-inline-box", Display::WebkitInlineBox},
     {"-webkit-flex", Display::Flex},
     {"-webkit-inline-flex", Display::InlineFlex},
     {"-ms-flexbox", Display::Flex},

@@ -34,6 +34,8 @@ Display blockified(Display display)
         return Display::Flex;
     case Display::InlineGrid:
         return Display::Grid;
+    case Display::WebkitInlineBox:
+        return Display::WebkitBox;
     default:
         return display;
     }
@@ -55,6 +57,8 @@ Display inlinified(Display display)
         return Display::InlineFlex;
     case Display::Grid:
         return Display::InlineGrid;
+    case Display::WebkitBox:
+        return Display::WebkitInlineBox;
     default:
         return display;
     }

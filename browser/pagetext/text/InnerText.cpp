@@ -167,7 +167,8 @@ bool isTablePart(Display display)
 bool isAtomicInlineBox(Display display)
 {
     return display == Display::InlineBlock || display == Display::InlineTable ||
-           display == Display::InlineFlex || display == Display::InlineGrid;
+           display == Display::InlineFlex || display == Display::InlineGrid ||
+           display == Display::WebkitInlineBox;
 }
 
 bool isWhitespaceOnly(std::string_view text)
@@ -560,9 +561,12 @@ void InnerTextWalker::visitText(const HtmlNode *text, Frame &parent, bool afterT
     std::string_view content = textOf(text);
     // White space directly inside a table's structure makes no box (CSS tables), nor inside a
     // flex or grid container, even where it is kept
-    // (https://drafts.csswg.org/css-flexbox-1/#flex-items); through display: contents too.
+    // (https://drafts.csswg.org/css-flexbox-1/#flex-items), a -webkit-box among them; through
+    // display: contents too.
     const Frame &box = m_stack[parent.boxHolder];
-    if ((isTablePart(box.style.display) || box.style.blockifiesChildren) &&
+    if ((isTablePart(box.style.display) || box.style.blockifiesChildren ||
+         box.style.display == Display::WebkitBox ||
+         box.style.display == Display::WebkitInlineBox) &&
         isWhitespaceOnly(content))
         return;
     if (isWhiteSpaceWithoutBox(text, content, parent, afterTablePart))
