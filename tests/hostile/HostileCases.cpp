@@ -278,6 +278,12 @@ QString outcomeText(const LoadFailure &failure)
         return QStringLiteral("TextCut: ") + failure.message;
     case Kind::Verification:
         return QStringLiteral("Verification: ") + failure.message;
+    case Kind::ProxyUnavailable:
+        return QStringLiteral("ProxyUnavailable: ") + failure.message;
+    case Kind::ProxyAuthentication:
+        return QStringLiteral("ProxyAuthentication: ") + failure.message;
+    case Kind::ProxyGateway:
+        return QStringLiteral("ProxyGateway: ") + failure.message;
     }
     return failure.message;
 }
