@@ -101,10 +101,10 @@ struct ChromiumRow
     QString host;
     QString name;
     QByteArray value;
-    QByteArray encrypted;
+    QByteArray encrypted{};
     QVariant expires = chromiumTime(NextYear);
     int hasExpires = 1;
-    QString topFrame;
+    QString topFrame{};
 };
 
 // Chromium's Cookies of the given version in the profile folder `profile`.
@@ -132,7 +132,7 @@ struct FirefoxRow
     QString name;
     QString value;
     QVariant expiry = NextYear.toMSecsSinceEpoch();
-    QString originAttributes;
+    QString originAttributes{};
 };
 
 bool makeFirefoxStore(const QString &profile, const QList<FirefoxRow> &rows)
