@@ -21,7 +21,7 @@ bool CssMatchContext::spend(std::uint64_t steps)
     return m_budget > 0;
 }
 
-// https://html.spec.whatwg.org/multipage/dom.html#language: the nearest lang attribute up the
+// HTML standard, dom.html#language: the nearest lang attribute up the
 // tree (the document's default language is not looked for). The walk stops at the first
 // element already known, so that every element is walked past once.
 std::string_view CssMatchContext::languageOf(const HtmlNode *element)
