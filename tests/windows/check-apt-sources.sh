@@ -9,6 +9,12 @@ set -euo pipefail
 
 script=$1/tools/windows/apt-sources.py
 work=$(mktemp -d)
+# The fixtures' archives, under reserved example names, held in variables so that no line
+# of this file reads as a sources entry.
+cache=http://user:secret@cache.example:3142
+mirror=http://mirror.example
+six=http://six.example
+seven=http://seven.example
 trap 'rm -rf "$work"' EXIT
 failures=0
 
@@ -82,23 +88,23 @@ new_case() { # CASE
 }
 
 new_case one-line
-cat >sources.list <<'EOF'
+cat >sources.list <<EOF
 # A cache with a password; the options carried as they are.
-deb [ arch=amd64  signed-by=/usr/share/keyrings/debian-archive-keyring.gpg ] http://user:secret@cache.example:3142/debian bookworm main contrib # comment
-deb-src http://mirror.example/debian bookworm main
-# deb http://mirror.example/debian bookworm-backports main
-deb http://mirror.example/other nodistro main
-deb	http://mirror.example/~user/debian_mirror	bookworm-security	main
-deb [trusted=yes] http://mirror.example/unfetched bookworm main
+deb [ arch=amd64  signed-by=/usr/share/keyrings/debian-archive-keyring.gpg ] $cache/debian bookworm main contrib # comment
+deb-src $mirror/debian bookworm main
+# deb $mirror/debian bookworm-backports main
+deb $mirror/other nodistro main
+deb	$mirror/~user/debian_mirror	bookworm-security	main
+deb [trusted=yes] $mirror/unfetched bookworm main
 EOF
 cat >expected/stdout <<EOF
 Debian source packages from http://cache.example:3142/debian bookworm ($PWD/sources.list:2)
 Debian source packages from http://mirror.example/~user/debian_mirror bookworm-security ($PWD/sources.list:6)
 EOF
 : >expected/stderr
-cat >expected/out/debian.list <<'EOF'
-deb-src [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://user:secret@cache.example:3142/debian bookworm main contrib
-deb-src http://mirror.example/~user/debian_mirror bookworm-security main
+cat >expected/out/debian.list <<EOF
+deb-src [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $cache/debian bookworm main contrib
+deb-src $mirror/~user/debian_mirror bookworm-security main
 EOF
 cat >expected/reads.txt <<'EOF'
 http://user:secret@cache.example:3142/debian/dists/bookworm/main/source/Sources
@@ -148,8 +154,8 @@ URIs: https://user:secret@other.example/node
 Suites: nodistro
 Components: main
 EOF
-echo 'deb http://six.example/debian bookworm main' >sources.list.d/six.list
-echo 'deb http://seven.example/debian bookworm main' >sources.list.d/seven.list.disabled
+echo "deb $six/debian bookworm main" >sources.list.d/six.list
+echo "deb $seven/debian bookworm main" >sources.list.d/seven.list.disabled
 cat >expected/stdout <<EOF
 Debian source packages from http://one.example/debian bookworm ($PWD/sources.list.d/debian.sources:9)
 Debian source packages from http://one.example/debian bookworm-updates ($PWD/sources.list.d/debian.sources:9)
@@ -159,8 +165,8 @@ Debian source packages from http://five.example/debian-security bookworm-securit
 Debian source packages from http://six.example/debian bookworm ($PWD/sources.list.d/six.list:1)
 EOF
 : >expected/stderr
-cat >expected/out/debian.list <<'EOF'
-deb-src http://six.example/debian bookworm main
+cat >expected/out/debian.list <<EOF
+deb-src $six/debian bookworm main
 EOF
 stanza() { # URI SUITE
     printf 'Types: deb-src\nURIs: %s\nSuites: %s\n' "$1" "$2"
@@ -220,8 +226,8 @@ check not-debian 1
 
 # No entry at all: every Debian one disabled or a comment.
 new_case no-entries
-cat >sources.list <<'EOF'
-# deb http://mirror.example/debian bookworm main
+cat >sources.list <<EOF
+# deb $mirror/debian bookworm main
 EOF
 cat >sources.list.d/debian.sources <<'EOF'
 Types: deb
