@@ -1,5 +1,6 @@
 // The proxy address as the command line and the variables give it, and the proxy the
 // environment's variables choose for an address.
+#include "ProgramRun.h"
 #include "ProxyChoice.h"
 #include "ProxyEnvironment.h"
 
@@ -7,21 +8,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(EnvironmentProxy::Kind)
-
-namespace {
-
-// "NAME=value" pairs as a process environment.
-QHash<QString, QString> environment(const QStringList &assignments)
-{
-    QHash<QString, QString> variables;
-    for (const QString &assignment : assignments) {
-        const qsizetype equals = assignment.indexOf(u'=');
-        variables.insert(assignment.left(equals), assignment.mid(equals + 1));
-    }
-    return variables;
-}
-
-} // namespace
 
 class TestProxyChoice : public QObject
 {
@@ -218,7 +204,7 @@ void TestProxyChoice::choosesFromEnvironment()
     QFETCH(QString, variable);
     QFETCH(QString, address);
 
-    const EnvironmentProxy chosen = proxyFromEnvironment(environment(variables), QUrl(target));
+    const EnvironmentProxy chosen = proxyFromEnvironment(environmentFrom(variables), QUrl(target));
     QCOMPARE(chosen.kind, kind);
     QCOMPARE(chosen.variable, variable);
     QCOMPARE(chosen.address.toString(), address);

@@ -22,16 +22,6 @@ const QString FoundLine = QStringLiteral("北京空气质量指数：85 良\n");
 const QString Password = QStringLiteral("Pr0xy-Secret");
 const QString WrongPassword = QStringLiteral("Wr0ng-Secret");
 
-QHash<QString, QString> environment(const QStringList &assignments)
-{
-    QHash<QString, QString> variables;
-    for (const QString &assignment : assignments) {
-        const qsizetype equals = assignment.indexOf(u'=');
-        variables.insert(assignment.left(equals), assignment.mid(equals + 1));
-    }
-    return variables;
-}
-
 } // namespace
 
 class TestQueryProxy : public QObject
@@ -228,7 +218,7 @@ void TestQueryProxy::lookupThroughProxy()
     const ProgramRun result = runProgram(
         QueryProgram,
         options + QStringList{"--private", "--interval", "0", "--search-address", address, "北京"},
-        environment(variables));
+        environmentFrom(variables));
     const QString err = QString::fromUtf8(result.err);
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(QString::fromUtf8(result.out), out);
@@ -262,7 +252,7 @@ void TestQueryProxy::eachRequestGetsItsOwnProxy()
     const QString address = QStringLiteral("http://0.0.0.0:%1/hop/s?wd=").arg(m_site.serverPort());
     const ProgramRun result =
         runProgram(QueryProgram, {"--private", "--search-address", address, "北京"},
-                   environment({"http_proxy=" + m_proxy.address().toString()}));
+                   environmentFrom({"http_proxy=" + m_proxy.address().toString()}));
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(QString::fromUtf8(result.out), FoundLine);
     QStringList targets;

@@ -38,3 +38,13 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments,
     result.err = process.readAllStandardError();
     return result;
 }
+
+QHash<QString, QString> environmentFrom(const QStringList &assignments)
+{
+    QHash<QString, QString> variables;
+    for (const QString &assignment : assignments) {
+        const qsizetype equals = assignment.indexOf(u'=');
+        variables.insert(assignment.left(equals), assignment.mid(equals + 1));
+    }
+    return variables;
+}

@@ -14,6 +14,9 @@ struct ProgramRun
     QByteArray err;
 };
 
+// "NAME=value" pairs as an environment, for `environment` below and for pure tests of one.
+QHash<QString, QString> environmentFrom(const QStringList &assignments);
+
 // Starts program without the proxy variables, which would send its requests elsewhere, and with a
 // data folder of the test run's own (XDG_DATA_HOME), so that it never reads or writes the
 // user's profile. `environment` is set on top, for a test of the variables.
