@@ -1,5 +1,7 @@
 #include "FixtureProxy.h"
 
+#include "FixtureServer.h"
+
 #include <QTcpSocket>
 
 #include <functional>
@@ -7,18 +9,6 @@
 namespace {
 
 constexpr qsizetype MaxRequestHeadBytes = 64 * 1024;
-
-QByteArray headerValue(const QByteArray &head, QByteArrayView name)
-{
-    const QList<QByteArray> lines = head.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed();
-    }
-    return {};
-}
 
 // The head without the proxy's own headers, for the site.
 QByteArray siteHead(const QByteArray &head, const QByteArray &requestLine)
@@ -73,8 +63,10 @@ private:
         const QByteArray head = m_buffer.left(end);
         m_buffer.remove(0, end + 4);
         const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+        FixtureRequest asSent;
+        asSent.head = head;
         const FixtureProxy::Request request{requestLine.value(0), requestLine.value(1),
-                                            headerValue(head, "Proxy-Authorization")};
+                                            asSent.header("Proxy-Authorization")};
         if (!m_admit(request)) {
             // The connection stays open for the request again, as a proxy keeps it.
             m_client->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
