@@ -221,7 +221,8 @@ std::optional<std::pair<int, int>> parseNth(CssTokenRange tokens)
 }
 
 // The arguments of :not(), :is(), :where() and :has(): a list of selectors, each of one
-// compound here. :is() and :where() forgive an invalid argument
+// compound here; an empty one is invalid. :is() and :where() forgive an invalid argument, so
+// theirs may end up empty, matching nothing
 // (https://drafts.csswg.org/selectors-4/#typedef-forgiving-selector-list); the others do not.
 // With `relations`, for :has(), each may start with the combinator that relates it.
 std::optional<std::vector<CssCompound>>
@@ -231,8 +232,6 @@ parseArguments(CssTokenRange tokens, bool forgiving, int nesting, Specificity &s
     std::vector<CssCompound> compounds;
     Specificity highest;
     for (const CssTokenRange part : tokens.split(Kind::Comma)) {
-        if (forgiving && part.trimmed().empty() && tokens.trimmed().empty())
-            break; // :is() and :where() may be empty, and then match nothing
         Specificity own;
         Verdict ownVerdict;
         CssCombinator relation = CssCombinator::Descendant;
@@ -416,7 +415,7 @@ std::optional<CssPseudoClass> parseFunctionalPseudoClass(const CssToken &functio
         if (!arguments)
             return std::nullopt;
         // :has() inside :has() is not allowed.
-        if (arguments->empty() || std::any_of(arguments->begin(), arguments->end(), hasHas))
+        if (std::any_of(arguments->begin(), arguments->end(), hasHas))
             return verdict.fail(Validity::Invalid);
         return CssPseudoClass{PseudoKind::Has,      0, 0, std::move(*arguments),
                               std::move(relations), {}};
@@ -425,8 +424,6 @@ std::optional<CssPseudoClass> parseFunctionalPseudoClass(const CssToken &functio
     auto arguments = parseArguments(argument, forgiving, nesting + 1, inner, verdict);
     if (!arguments)
         return std::nullopt;
-    if (arguments->empty() && !forgiving)
-        return verdict.fail(Validity::Invalid); // :not() needs an argument
     if (lower != "where")
         specificity += inner;
     return CssPseudoClass{
