@@ -116,13 +116,6 @@ private:
 };
 using Validity = Verdict::Validity;
 
-struct ComplexSelector
-{
-    std::vector<CssCompound> compounds;
-    std::vector<CssCombinator> combinators;
-    CssPseudoElement pseudoElement = CssPseudoElement::None;
-};
-
 // Where a complex selector stands: in a selector list, where it may end in a pseudo-element;
 // inside :is() and its kin; or inside :has(), where a combinator may come first.
 enum class Place
@@ -132,9 +125,9 @@ enum class Place
     Relative
 };
 
-std::optional<ComplexSelector> parseComplex(CssTokenRange tokens, Place place, int nesting,
-                                            Specificity &specificity, Verdict &verdict,
-                                            CssCombinator *relation = nullptr);
+std::optional<CssSelector> parseComplex(CssTokenRange tokens, Place place, int nesting,
+                                        Specificity &specificity, Verdict &verdict,
+                                        CssCombinator *relation = nullptr);
 
 int clampedInt(double number)
 {
@@ -235,7 +228,7 @@ parseArguments(CssTokenRange tokens, bool forgiving, int nesting, Specificity &s
         Specificity own;
         Verdict ownVerdict;
         CssCombinator relation = CssCombinator::Descendant;
-        std::optional<ComplexSelector> complex =
+        std::optional<CssSelector> complex =
             parseComplex(part, relations ? Place::Relative : Place::Argument, nesting, own,
                          ownVerdict, &relation);
         if (!complex && ownVerdict.validity() == Validity::Invalid && forgiving)
@@ -606,11 +599,11 @@ std::optional<CssCompound> parseCompound(SelectorReader &reader, int nesting,
 
 // https://drafts.csswg.org/selectors-4/#typedef-complex-selector: compounds joined by
 // combinators; in :has(), one may come first (#typedef-relative-selector), given in `relation`.
-std::optional<ComplexSelector> parseComplex(CssTokenRange tokens, Place place, int nesting,
-                                            Specificity &specificity, Verdict &verdict,
-                                            CssCombinator *relation)
+std::optional<CssSelector> parseComplex(CssTokenRange tokens, Place place, int nesting,
+                                        Specificity &specificity, Verdict &verdict,
+                                        CssCombinator *relation)
 {
-    ComplexSelector complex;
+    CssSelector complex;
     SelectorReader reader(tokens);
     const auto combinator = [&reader]() -> std::optional<CssCombinator> {
         if (reader.skippedDelim('>'))
@@ -673,7 +666,7 @@ std::vector<CssSelector> parseCssSelectorList(CssTokenRange tokens)
     for (const CssTokenRange part : tokens.split(Kind::Comma)) {
         Specificity specificity;
         Verdict verdict;
-        std::optional<ComplexSelector> complex =
+        std::optional<CssSelector> complex =
             parseComplex(part, Place::List, 0, specificity, verdict);
         if (verdict.validity() == Validity::Invalid)
             return {};
@@ -681,13 +674,9 @@ std::vector<CssSelector> parseCssSelectorList(CssTokenRange tokens)
             std::any_of(complex->compounds.begin(), complex->compounds.end(), neverMatches))
             continue;
         const auto clamp = [](std::uint32_t count) { return std::min<std::uint32_t>(count, 1023); };
-        CssSelector selector;
-        selector.pseudoElement = complex->pseudoElement;
-        selector.compounds = std::move(complex->compounds);
-        selector.combinators = std::move(complex->combinators);
-        selector.specificity = clamp(specificity.ids) << 20 | clamp(specificity.classes) << 10 |
+        complex->specificity = clamp(specificity.ids) << 20 | clamp(specificity.classes) << 10 |
                                clamp(specificity.types);
-        selectors.push_back(std::move(selector));
+        selectors.push_back(std::move(*complex));
     }
     return selectors;
 }
